@@ -1,0 +1,104 @@
+# Flags, dependencies and helper functions shared by every folder.
+#
+# Source files follow one naming rule so that folders need no per-file lists:
+#   name_win32.cpp  only in the Windows build
+#   name_posix.cpp  only in the native and fuzz builds
+#   *_test.cpp      GoogleTest files (never part of a library)
+#   *_fuzz.cpp      libFuzzer entry points (never part of a library)
+
+set(QORB_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(QORB_FLAVOUR STREQUAL "windows")
+  add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+  # The product must not depend on the mingw runtime DLLs of the build machine.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # Tests run under Wine in a prefix private to this build tree.
+  set(QORB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(QORB_GTEST_LIBS GTest::gtest GTest::gmock)
+  set(QORB_GTEST_MAIN GTest::gtest_main)
+  set(QORB_SOCKET_LIBS ws2_32)
+elseif(QORB_FLAVOUR STREQUAL "native")
+  set(QORB_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${QORB_SANITIZE} -g)
+  add_link_options(${QORB_SANITIZE})
+  find_package(GTest REQUIRED)
+  find_package(Threads REQUIRED)
+  set(QORB_GTEST_LIBS GTest::gtest GTest::gmock Threads::Threads)
+  set(QORB_GTEST_MAIN GTest::gtest_main)
+  set(QORB_SOCKET_LIBS Threads::Threads)
+else() # fuzz
+  set(QORB_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(${QORB_SANITIZE} -g)
+  add_link_options(-fsanitize=address,undefined)
+  find_package(Threads REQUIRED)
+  set(QORB_SOCKET_LIBS Threads::Threads)
+endif()
+
+include(GoogleTest)
+
+# Collects the library sources of a folder by the naming rule above.
+function(qorb_collect_sources out dir)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  list(FILTER all EXCLUDE REGEX "_(test|fuzz|bench)\\.cpp$")
+  if(QORB_FLAVOUR STREQUAL "windows")
+    list(FILTER all EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER all EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# qorb_static_library(name DIR dir [LIBS ...]): a static library of a folder's sources.
+function(qorb_static_library name)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  qorb_collect_sources(srcs ${A_DIR})
+  if(NOT srcs)
+    # A folder whose code has not landed yet still gives its name to dependants.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_LIBS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${QORB_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# qorb_test(name GLOB pattern... LIBS ... [NO_MAIN]): one GoogleTest program from
+# the *_test.cpp files matched by the patterns; each test case is its own CTest
+# test, discovered when CTest runs (under Wine for the Windows build).
+function(qorb_test name)
+  cmake_parse_arguments(A "NO_MAIN" "" "GLOB;LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_GLOB})
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${QORB_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} ${QORB_GTEST_LIBS})
+  if(NOT A_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${QORB_GTEST_MAIN})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       TEST_PREFIX "${QORB_FLAVOUR}." PROPERTIES TIMEOUT 120)
+endfunction()
+
+# qorb_fuzz_target(name SOURCE file LIBS ... CORPUS dir): a libFuzzer program
+# and a bounded CTest run of it over its seed corpus.
+function(qorb_fuzz_target name)
+  cmake_parse_arguments(A "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCE})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
+  add_test(NAME fuzz.${name}
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/fuzz-smoke.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work})
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+endfunction()

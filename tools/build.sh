@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# build.sh [native|windows|fuzz ...]: configures and builds the given flavours
+# (all three by default) under build/. Quiet on success; the failing step's log otherwise.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+flavours=("$@"); [ ${#flavours[@]} -eq 0 ] && flavours=(native windows fuzz)
+jobs=${QORB_JOBS:-$(nproc)}
+
+step() { # step NAME LOG CMD...: runs CMD, prints LOG and fails on error
+  local name=$1 log=$2; shift 2
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 200 "$log" >&2
+    echo "build: FAILED at '$name' (full log: $log)" >&2
+    exit 1
+  fi
+}
+
+for f in "${flavours[@]}"; do
+  dir=$root/build/$f
+  mkdir -p "$dir"
+  case $f in
+    native)  args=(-DCMAKE_BUILD_TYPE=Debug) ;;
+    windows) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake) ;;
+    fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DQORB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    *) echo "build: unknown flavour '$f'" >&2; exit 2 ;;
+  esac
+  if [ ! -f "$dir/build.ninja" ]; then
+    step "configure $f" "$dir/configure.log" cmake -S "$root" -B "$dir" -G Ninja "${args[@]}"
+  fi
+  step "build $f" "$dir/build.log" cmake --build "$dir" -j "$jobs"
+done

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# test.sh: on a fresh Debian machine, installs what is needed, builds all three
+# flavours and runs every test: native (ASan + UBSan), Windows (under Wine) and the
+# fuzz smoke runs. Prints CTest's summary per flavour; on failure, the failing tests.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install-deps.sh" || { echo "test: FAILED at 'install packages'" >&2; exit 1; }
+"$root/tools/build.sh" || exit 1
+jobs=${QORB_JOBS:-$(nproc)}
+status=0
+for f in native windows fuzz; do
+  dir=$root/build/$f
+  log=$dir/ctest.log
+  fjobs=$jobs
+  # Fuzz runs are CPU-bound for their whole time budget: at most one per core, no more.
+  [ $f = fuzz ] && fjobs=$(( jobs > 1 ? jobs / 2 : 1 ))
+  if (cd "$dir" && ctest -j "$fjobs" --output-on-failure --no-tests=error) >"$log" 2>&1; then
+    echo "[$f]"; grep -E '^[0-9]+% tests passed|^Total Test time' "$log"
+  else
+    status=1
+    echo "[$f] FAILED (full log: $log)"
+    sed -n '/The following tests FAILED/,$p' "$log"
+    grep -B2 -A60 -E '\*\*\*Failed|\*\*\*Exception|\*\*\*Timeout|Failed  ' "$log" | head -n 400
+  fi
+done
+[ -d "$root/build/windows/wineprefix" ] && WINEPREFIX=$root/build/windows/wineprefix "$root/tools/wine-prefix.sh" stop
+exit $status

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# wine-prefix.sh ensure|stop   (WINEPREFIX names the prefix)
+# ensure: create the prefix once (serialised between parallel tests) and keep one
+#         persistent wineserver for it; a crash must end the program with a failure
+#         status, so the just-in-time debugger is switched off.
+# stop:   stop this prefix's wineserver only.
+set -u
+: "${WINEPREFIX:?WINEPREFIX must name the prefix}"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh"
+
+case "${1:-}" in
+  ensure)
+    [ -f "$WINEPREFIX/.qorb-ready" ] && exit 0
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    exec 9>"$WINEPREFIX.lock"
+    flock -w 600 9 || exit 1
+    [ -f "$WINEPREFIX/.qorb-ready" ] && exit 0
+    wineserver -p600 </dev/null >/dev/null 2>&1 9>&-
+    wineboot --init </dev/null >/dev/null 2>&1 9>&- || exit 1
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+      /v Debugger /d "" /f </dev/null >/dev/null 2>&1 9>&- || exit 1
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+      /v Auto /d 0 /f </dev/null >/dev/null 2>&1 9>&- || exit 1
+    touch "$WINEPREFIX/.qorb-ready"
+    ;;
+  stop)
+    [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1
+    exit 0
+    ;;
+  *)
+    echo "usage: wine-prefix.sh ensure|stop" >&2; exit 2 ;;
+esac
