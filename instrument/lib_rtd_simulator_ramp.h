@@ -1,0 +1,17 @@
+// The three values a resistance ramp of one channel runs on.
+#pragma once
+
+#include <cstdint>
+
+class LibRTDSimulatorRamp {
+public:
+    virtual ~LibRTDSimulatorRamp() = default;
+
+    virtual std::int32_t put_EndResistance(double value) = 0;
+    virtual std::int32_t get_EndResistance(double* value) = 0;
+    virtual std::int32_t put_RampTime(double value) = 0;
+    virtual std::int32_t get_RampTime(double* value) = 0;
+    virtual std::int32_t put_TriggerOutputLevel(double value) = 0;
+    virtual std::int32_t get_TriggerOutputLevel(double* value) = 0;
+    virtual std::int32_t Configure(double endResistance, double rampTime, double triggerLevel) = 0;
+};
