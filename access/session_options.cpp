@@ -1,0 +1,3 @@
+#include "access/session_options.h"
+
+void SessionOptions::Reset() { *this = SessionOptions(); }
