@@ -98,6 +98,10 @@ class CardOperation {
   // when the exchange went through and the card's status is 0 or a warning.
   template <class... Req, class... Rep>
   bool Exchange(std::int32_t opcode, const CardBody<Req...>& request, const CardBody<Rep...>& reply);
+  // The same exchange with another entry of the slot manager (a mainframe's own slot).
+  template <class... Req, class... Rep>
+  bool ExchangeAt(std::int32_t entryIndex, std::int32_t opcode, const CardBody<Req...>& request,
+                  const CardBody<Rep...>& reply);
 
   // No failure so far and a status of 0 or more.
   bool Ok() const { return !stopped_ && status_ >= 0; }
@@ -111,7 +115,8 @@ class CardOperation {
   template <class T, class Locate>
   std::int32_t Put(std::int32_t opcode, const std::int32_t* channel, T value, Locate locate);
   template <class T, class Locate>
-  std::int32_t Get(std::int32_t opcode, const std::int32_t* channel, T* output, Locate locate);
+  std::int32_t Get(std::int32_t opcode, const std::int32_t* channel, T* output, Locate locate,
+                   const char* parameter = "Value");
   std::int32_t Act(std::int32_t opcode, const std::int32_t* channel);
 
  private:
@@ -145,17 +150,23 @@ auto InChannel(std::int32_t channelNumber, T RTDSimulatorChannel::*field) {
 template <class... Req, class... Rep>
 bool CardOperation::Exchange(std::int32_t opcode, const CardBody<Req...>& request,
                              const CardBody<Rep...>& reply) {
+  return ExchangeAt(state_.cardIndex, opcode, request, reply);
+}
+
+template <class... Req, class... Rep>
+bool CardOperation::ExchangeAt(std::int32_t entryIndex, std::int32_t opcode,
+                               const CardBody<Req...>& request, const CardBody<Rep...>& reply) {
   if (!Ok()) return false;
   StackSession* transport = Transport();
   const std::int32_t sent = std::apply(
       [&](auto*... items) {
-        return StackSendRequest(transport, state_.cardIndex, opcode, request.format, items...);
+        return StackSendRequest(transport, entryIndex, opcode, request.format, items...);
       },
       request.items);
   if (!CountMatches(sent, static_cast<std::int32_t>(sizeof...(Req)))) return false;
 
   std::int32_t cardStatus = 0;
-  std::int32_t index = state_.cardIndex;
+  std::int32_t index = entryIndex;
   const std::int32_t received = std::apply(
       [&](auto*... items) {
         return StackReceiveReply(transport, &index, StackReplyCode(opcode), reply.format,
@@ -189,10 +200,10 @@ std::int32_t CardOperation::Put(std::int32_t opcode, const std::int32_t* channel
 // simulation); an integer reads back as 0 and caches that 0.
 template <class T, class Locate>
 std::int32_t CardOperation::Get(std::int32_t opcode, const std::int32_t* channel, T* output,
-                                Locate locate) {
+                                Locate locate, const char* parameter) {
   using Wire = CardWire<T>;
   constexpr bool presetWithCache = !std::is_same_v<T, std::int32_t>;
-  if (CheckConnected() && CheckOutput(output, "Value")) {
+  if (CheckConnected() && CheckOutput(output, parameter)) {
     auto* field = locate(*this);
     T preset{};
     if constexpr (!std::is_same_v<decltype(field), void*>) {

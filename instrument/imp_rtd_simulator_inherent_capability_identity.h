@@ -6,16 +6,16 @@
 class ImpRTDSimulatorState;
 
 class ImpRTDSimulatorInherentCapabilityIdentity : public ImpInherentCapabilityIdentity {
-public:
-    ImpRTDSimulatorInherentCapabilityIdentity(LibrarySession& session, ImpRTDSimulatorState& state);
+ public:
+  ImpRTDSimulatorInherentCapabilityIdentity(LibrarySession& session, ImpRTDSimulatorState& state);
 
-    std::string DescriptionValue() override;
-    std::string IdentifierValue() override;
-    std::string InstrumentManufacturerValue() override;
-    std::string InstrumentModelValue(std::int32_t* status) override;
-    std::string SupportedInstrumentModelsValue() override;
+  std::string DescriptionValue() override;
+  std::string IdentifierValue() override;
+  std::string InstrumentManufacturerValue() override;
+  std::string InstrumentModelValue(std::int32_t* status) override;
+  std::string SupportedInstrumentModelsValue() override;
 
-private:
-    LibrarySession* cardSession;
-    ImpRTDSimulatorState* cardState;
+ private:
+  LibrarySession* cardSession;
+  ImpRTDSimulatorState* cardState;
 };

@@ -6,15 +6,15 @@
 class ImpRTDSimulatorState;
 
 class ImpRTDSimulatorInherentCapabilityUtility : public ImpInherentCapabilityUtility {
-public:
-    ImpRTDSimulatorInherentCapabilityUtility(LibrarySession& session, ImpRTDSimulatorState& state);
+ public:
+  ImpRTDSimulatorInherentCapabilityUtility(LibrarySession& session, ImpRTDSimulatorState& state);
 
-    std::int32_t Disable() override;
-    std::int32_t Reset() override;
-    std::int32_t ResetWithDefaults() override;
-    std::int32_t SelfTest(std::int32_t* testResult, std::string* testMessage) override;
+  std::int32_t Disable() override;
+  std::int32_t Reset() override;
+  std::int32_t ResetWithDefaults() override;
+  std::int32_t SelfTest(std::int32_t* testResult, std::string* testMessage) override;
 
-private:
-    LibrarySession* cardSession;
-    ImpRTDSimulatorState* cardState;
+ private:
+  LibrarySession* cardSession;
+  ImpRTDSimulatorState* cardState;
 };

@@ -6,12 +6,12 @@
 class ImpRTDSimulatorState;
 
 class ImpRTDSimulatorInherentDriverOperation : public ImpInherentCapabilityDriverOperation {
-public:
-    ImpRTDSimulatorInherentDriverOperation(LibrarySession& session, ImpRTDSimulatorState& state);
+ public:
+  ImpRTDSimulatorInherentDriverOperation(LibrarySession& session, ImpRTDSimulatorState& state);
 
-    std::int32_t put_Simulate(bool val) override;
+  std::int32_t put_Simulate(bool val) override;
 
-private:
-    LibrarySession* cardSession;
-    ImpRTDSimulatorState* cardState;
+ private:
+  LibrarySession* cardSession;
+  ImpRTDSimulatorState* cardState;
 };

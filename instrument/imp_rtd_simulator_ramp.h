@@ -9,21 +9,21 @@ class LibrarySession;
 class ImpRTDSimulatorState;
 
 class ImpRTDSimulatorRamp : public LibRTDSimulatorRamp {
-public:
-    ImpRTDSimulatorRamp(LibrarySession& session, ImpRTDSimulatorState& state,
-                        const std::string& channelName, std::int32_t channelNumber);
+ public:
+  ImpRTDSimulatorRamp(LibrarySession& session, ImpRTDSimulatorState& state,
+                      const std::string& channelName, std::int32_t channelNumber);
 
-    std::int32_t put_EndResistance(double value) override;
-    std::int32_t get_EndResistance(double* value) override;
-    std::int32_t put_RampTime(double value) override;
-    std::int32_t get_RampTime(double* value) override;
-    std::int32_t put_TriggerOutputLevel(double value) override;
-    std::int32_t get_TriggerOutputLevel(double* value) override;
-    std::int32_t Configure(double endResistance, double rampTime, double triggerLevel) override;
+  std::int32_t put_EndResistance(double value) override;
+  std::int32_t get_EndResistance(double* value) override;
+  std::int32_t put_RampTime(double value) override;
+  std::int32_t get_RampTime(double* value) override;
+  std::int32_t put_TriggerOutputLevel(double value) override;
+  std::int32_t get_TriggerOutputLevel(double* value) override;
+  std::int32_t Configure(double endResistance, double rampTime, double triggerLevel) override;
 
-private:
-    std::string name;
-    std::int32_t channelNumber;
-    LibrarySession* session;
-    ImpRTDSimulatorState* state;
+ private:
+  std::string name;
+  std::int32_t channelNumber;
+  LibrarySession* session;
+  ImpRTDSimulatorState* state;
 };

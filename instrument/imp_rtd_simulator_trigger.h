@@ -7,18 +7,18 @@ class LibrarySession;
 class ImpRTDSimulatorState;
 
 class ImpRTDSimulatorTrigger : public LibRTDSimulatorTrigger {
-public:
-    ImpRTDSimulatorTrigger(LibrarySession& session, ImpRTDSimulatorState& state);
+ public:
+  ImpRTDSimulatorTrigger(LibrarySession& session, ImpRTDSimulatorState& state);
 
-    std::int32_t put_TriggerInput(std::int32_t value) override;
-    std::int32_t get_TriggerInput(std::int32_t* value) override;
-    std::int32_t put_TriggerOutputReferenceChannel(const std::string& chRef) override;
-    std::int32_t get_TriggerOutputReferenceChannel(std::string* chRef) override;
-    std::int32_t put_TriggerOutput(std::int32_t value) override;
-    std::int32_t get_TriggerOutput(std::int32_t* value) override;
-    std::int32_t SendSoftwareTrigger() override;
+  std::int32_t put_TriggerInput(std::int32_t value) override;
+  std::int32_t get_TriggerInput(std::int32_t* value) override;
+  std::int32_t put_TriggerOutputReferenceChannel(const std::string& chRef) override;
+  std::int32_t get_TriggerOutputReferenceChannel(std::string* chRef) override;
+  std::int32_t put_TriggerOutput(std::int32_t value) override;
+  std::int32_t get_TriggerOutput(std::int32_t* value) override;
+  std::int32_t SendSoftwareTrigger() override;
 
-private:
-    LibrarySession* session;
-    ImpRTDSimulatorState* state;
+ private:
+  LibrarySession* session;
+  ImpRTDSimulatorState* state;
 };

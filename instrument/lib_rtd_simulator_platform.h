@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <string>
 
-class LibRTDSimulatorPlatform {
-public:
-    virtual ~LibRTDSimulatorPlatform() = default;
+#include "instrument/read_only_property.h"
 
-    virtual std::int32_t get_SerialNumber(std::string* serial) = 0;
-    virtual std::int32_t CloseLogFile() = 0;
-    virtual std::int32_t OpenLogFile(std::string fileName, std::string accessMode) = 0;
+class LibRTDSimulatorPlatform {
+ public:
+  virtual ~LibRTDSimulatorPlatform() = default;
+
+  virtual std::int32_t get_SerialNumber(std::string* serial) = 0;
+  virtual std::int32_t CloseLogFile() = 0;
+  virtual std::int32_t OpenLogFile(std::string fileName, std::string accessMode) = 0;
+
+  ReadOnlyProperty<LibRTDSimulatorPlatform, std::string> SerialNumber;
 };
