@@ -37,7 +37,7 @@ RtdCardState RtdCardModel::State() const {
 
 RtdChannelState RtdCardModel::Channel(int number) const {
   auto lock = Lock();
-  return const_cast<RtdCardModel*>(this)->ChannelLocked(number);
+  return ChannelLocked(number);
 }
 
 void RtdCardModel::SetBackplaneFailsafe(bool on) {
@@ -61,11 +61,15 @@ void RtdCardModel::Modify(const std::function<void(RtdCard&)>& edit) {
   edit(card_);
 }
 
-RtdChannelState& RtdCardModel::ChannelLocked(int number) {
+const RtdChannelState& RtdCardModel::ChannelLocked(int number) const {
   if (number < 1 || number > static_cast<int>(card_.state.channels.size())) {
     throw std::out_of_range("no channel " + std::to_string(number) + " on this card");
   }
   return card_.state.channels[static_cast<std::size_t>(number - 1)];
+}
+
+RtdChannelState& RtdCardModel::ChannelLocked(int number) {
+  return const_cast<RtdChannelState&>(std::as_const(*this).ChannelLocked(number));
 }
 
 std::optional<Reply> RtdCardModel::HandleCardOperation(std::uint32_t opcode, BodyReader& args) {

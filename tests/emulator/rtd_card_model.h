@@ -3,6 +3,21 @@
 // the card's operation table, with the card's own firmware status codes for
 // what it refuses. Tests inspect what the card holds (State, Channel) and
 // inject hardware conditions that no operation can cause.
+//
+// Card rules that tests of the layers above meet:
+// - resistances are coerced to 0..99999 ohms in 1 milliohm steps, preset
+//   points to +-99999, ramp times to 1 ms..1000 s; a value that is not a
+//   number, and a body that does not fit the operation, answer
+//   kStatusBadArguments;
+// - enumeration values out of range answer 0x800B800E, channel numbers
+//   outside 1..count 0x800B8002, preset lists outside 2..10 points 0x800B8011;
+// - Initiate needs a ramp or preset mode (0x800B800E), an enabled channel
+//   (0x800B8005) and an idle card (0x800B8007); the mode cannot change while
+//   initiated (0x800B8007); Abort and the software trigger need a run
+//   (0x800B800F), the trigger also the software input (0x800B8006);
+// - calibration mode (0x800B8010 without it) is needed to write constants,
+//   save sets, write files and set raw DAC, digipot and gain values; set 0
+//   takes the password of RtdCardSettings (0x800B800A).
 #pragma once
 
 #include <functional>
@@ -40,6 +55,7 @@ class RtdCardModel : public GenericModule {
 
  private:
   RtdChannelState& ChannelLocked(int number);
+  const RtdChannelState& ChannelLocked(int number) const;
 
   RtdCard card_;
 };
