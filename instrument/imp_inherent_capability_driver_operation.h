@@ -33,9 +33,6 @@ class ImpInherentCapabilityDriverOperation : public LibInherentCapabilityDriverO
   std::int32_t put_Simulate(bool val) override;
 
  protected:
-  // put_Simulate's body, shared with overrides that only rename the log line.
-  std::int32_t PutSimulateLogged(const char* logName, bool val);
-
   LibrarySession* session;
   ImpRTDSimulatorState* state;
 };

@@ -16,6 +16,5 @@ class ImpRTDSimulatorInherentCapabilityIdentity : public ImpInherentCapabilityId
   std::string SupportedInstrumentModelsValue() override;
 
  private:
-  LibrarySession* cardSession;
   ImpRTDSimulatorState* cardState;
 };
