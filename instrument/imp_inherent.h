@@ -40,8 +40,8 @@ class ImpInherent : public LibInherent {
   std::vector<SlotEntry> slotList;
 
  private:
-  std::int32_t RunInitializeSteps(const std::string& resourceName, const std::string& optionString,
-                                  bool reset);
+  std::int32_t RunInitializeSteps(std::int32_t status, const std::string& resourceName,
+                                  const std::string& optionString, bool reset);
   std::int32_t FinishInitialize(std::int32_t status);
 
   std::unique_ptr<LibrarySession> ownedSession;
