@@ -10,13 +10,13 @@
 #include "access/slot_connection_manager.h"
 #include "access/status_codes.h"
 #include "instrument/card_operation.h"
+#include "instrument/imp_rtd_simulator_calibration.h"
 #include "instrument/imp_rtd_simulator_channels.h"
-#include "instrument/lib_inherent_capability_driver_operation.h"
-#include "instrument/lib_inherent_capability_identity.h"
-#include "instrument/lib_inherent_capability_utility.h"
-#include "instrument/lib_rtd_simulator_calibration.h"
-#include "instrument/lib_rtd_simulator_platform.h"
-#include "instrument/lib_rtd_simulator_trigger.h"
+#include "instrument/imp_rtd_simulator_inherent_capability_identity.h"
+#include "instrument/imp_rtd_simulator_inherent_capability_utility.h"
+#include "instrument/imp_rtd_simulator_inherent_driver_operation.h"
+#include "instrument/imp_rtd_simulator_platform.h"
+#include "instrument/imp_rtd_simulator_trigger.h"
 
 namespace {
 
@@ -56,6 +56,18 @@ void ImpRTDSimulator::MakeMembers() {
   state = std::make_unique<ImpRTDSimulatorState>();
   ImpInherent::state = state.get();
   LibrarySession& library = *ImpInherent::session;
+  ownedDriverOperation = std::make_unique<ImpRTDSimulatorInherentDriverOperation>(library, *state);
+  driverOperation = ownedDriverOperation.get();
+  ownedIdentity = std::make_unique<ImpRTDSimulatorInherentCapabilityIdentity>(library, *state);
+  identity = ownedIdentity.get();
+  ownedUtility = std::make_unique<ImpRTDSimulatorInherentCapabilityUtility>(library, *state);
+  utility = ownedUtility.get();
+  ownedPlatform = std::make_unique<ImpRTDSimulatorPlatform>(library, *state);
+  platform = ownedPlatform.get();
+  ownedTrigger = std::make_unique<ImpRTDSimulatorTrigger>(library, *state);
+  trigger = ownedTrigger.get();
+  ownedCalibration = std::make_unique<ImpRTDSimulatorCalibration>(library, *state);
+  calibration = ownedCalibration.get();
   ownedChannels = std::make_unique<ImpRTDSimulatorChannels>(library, *state);
   channels = ownedChannels.get();
 }
@@ -113,7 +125,7 @@ std::int32_t ImpRTDSimulator::InitializeInstrument(bool reset) {
   state->cardIndex = modules.front();
 
   // A failed open is not reported here; it only holds the reset back.
-  if (openStatus >= 0 && reset && utility != nullptr) utility->Reset();
+  if (openStatus >= 0 && reset) utility->Reset();
   return ReadChannelCount();
 }
 

@@ -40,9 +40,18 @@ ImpRTDSimulatorChannel::ImpRTDSimulatorChannel(LibrarySession& sessionIn, ImpRTD
   RTDType = ReadWriteProperty<Self, std::int32_t>(this, &Self::get_RTDType, &Self::put_RTDType);
   MeasuredCurrent = ReadOnlyProperty<Self, double>(this, &Self::get_MeasuredCurrent);
   MeasuredResistance = ReadOnlyProperty<Self, double>(this, &Self::get_MeasuredResistance);
+  ownedRamp = std::make_unique<ImpRTDSimulatorRamp>(sessionIn, stateIn, name, channelNumber);
+  ramp = ownedRamp.get();
+  ownedPreset = std::make_unique<ImpRTDSimulatorPreset>(sessionIn, stateIn, name, channelNumber);
+  preset = ownedPreset.get();
 }
 
-ImpRTDSimulatorChannel::~ImpRTDSimulatorChannel() = default;
+ImpRTDSimulatorChannel::~ImpRTDSimulatorChannel() {
+  ramp = nullptr;
+  ownedRamp.reset();
+  preset = nullptr;
+  ownedPreset.reset();
+}
 
 std::int32_t ImpRTDSimulatorChannel::put_Enabled(bool value) {
   CardOperation op(*session, *state, "ImpRTDSimulatorChannel::put_Enabled");
