@@ -1,5 +1,7 @@
 #include "instrument/imp_rtd_simulator_calibration.h"
 
+#include <new>
+
 #include "access/error_queue.h"
 #include "access/error_table.h"
 #include "access/library_session.h"
@@ -27,17 +29,18 @@ constexpr std::int32_t kCardWideChannel = 1;
 
 ImpRTDSimulatorCalibration::ImpRTDSimulatorCalibration(LibrarySession& session,
                                                        ImpRTDSimulatorState& state)
-    : card(nullptr), session(&session), state(&state) {
+    : session(&session), state(&state) {
   try {
-    card = new ImpRTDSimulatorCalibrationCard(session, state);
+    ownedCard = std::make_unique<ImpRTDSimulatorCalibrationCard>(session, state);
   } catch (const std::bad_alloc&) {
     throw QORBException(kIviOutOfMemory, LookupErrorMessage(kIviOutOfMemory));
   }
+  card = ownedCard.get();
   CalMode = {this, &LibRTDSimulatorCalibration::get_CalMode,
              &LibRTDSimulatorCalibration::put_CalMode};
 }
 
-ImpRTDSimulatorCalibration::~ImpRTDSimulatorCalibration() { delete card; }
+ImpRTDSimulatorCalibration::~ImpRTDSimulatorCalibration() { card = nullptr; }
 
 std::int32_t ImpRTDSimulatorCalibration::put_CalMode(bool mode) {
   CardOperation op(*session, *state, "ImpRTDSimulatorCalibration::put_CalMode");

@@ -2,6 +2,8 @@
 // checks the passwords; this object forwards a password and forgets it.
 #pragma once
 
+#include <memory>
+
 #include "instrument/lib_rtd_simulator_calibration.h"
 
 class LibrarySession;
@@ -23,10 +25,9 @@ class ImpRTDSimulatorCalibration : public LibRTDSimulatorCalibration {
   std::int32_t WriteFile(std::int32_t calibrationSet, std::int32_t password,
                          std::string text) override;
 
-  // Owned; reached by the driver's adaptors.
-  ImpRTDSimulatorCalibrationCard* card;
 
  private:
+  std::unique_ptr<ImpRTDSimulatorCalibrationCard> ownedCard;
   LibrarySession* session;
   ImpRTDSimulatorState* state;
 };

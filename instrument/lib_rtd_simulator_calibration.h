@@ -6,6 +6,8 @@
 
 #include "instrument/read_write_property.h"
 
+class LibRTDSimulatorCalibrationCard;
+
 class LibRTDSimulatorCalibration {
  public:
   virtual ~LibRTDSimulatorCalibration() = default;
@@ -22,4 +24,6 @@ class LibRTDSimulatorCalibration {
                                  std::string text) = 0;
 
   ReadWriteProperty<LibRTDSimulatorCalibration, bool> CalMode;
+  // The low-level calibration operations; the implementation owns the object.
+  LibRTDSimulatorCalibrationCard* card = nullptr;
 };
