@@ -39,6 +39,7 @@ void StackResetConnection(StackConnection* c) {
   c->lastError = 0;
   c->currentSlot = nullptr;
   c->dropNextFrame = false;
+  c->suspect = false;
   c->broken = 0;
   for (StackSlot* slot : c->slotTable) {
     if (slot != nullptr) slot->owed = slot->stale = 0;

@@ -49,6 +49,10 @@ struct StackConnection {
   StackSlot* currentSlot = nullptr;
   // The next frame is the argument frame of a reply that was given up.
   bool dropNextFrame = false;
+  // A reply was given up since the last exchange that succeeded here; a
+  // second failure then means the peer is not answering at all, and the
+  // connection is reported broken rather than dropping every later reply.
+  bool suspect = false;
   // Nonzero once the byte stream can no longer be trusted (undecodable header,
   // a request cut in half on the wire, peer closed): every use returns it
   // until the connection is opened again.

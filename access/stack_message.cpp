@@ -6,7 +6,11 @@
 // exchange fails before its reply arrived (time-out, bad tag, ...), the oldest
 // owed reply of that slot is marked stale and dropped when it turns up, as are
 // the rest of a frame and an argument frame that a failed exchange left
-// unread. So a late reply never answers the next request.
+// unread. So a late reply never answers the next request. When another
+// exchange fails before one succeeds on that connection, the peer is taken to
+// be not answering at all (its next reply might be dropped as stale in place
+// of the given-up one), and the connection reports itself lost until it is
+// opened again.
 #include <cstdlib>
 
 #include "access/stack_session.h"
@@ -72,7 +76,16 @@ StackConnection* ConnectionFor(StackSession* s, std::int32_t wanted, std::int32_
 
 void GiveUpOwedReply(StackSession* s, std::int32_t wanted) {
   StackSlot* slot = StackSlotOf(s, wanted);
-  if (slot != nullptr && slot->stale < slot->owed) ++slot->stale;
+  if (slot == nullptr) return;
+  StackConnection* c = slot->connection;
+  if (c->suspect) {
+    if (c->broken == 0) c->broken = StackErrConnectionLost;
+    return;
+  }
+  if (slot->stale < slot->owed) {
+    ++slot->stale;
+    c->suspect = true;
+  }
 }
 
 struct RequestMark {
@@ -135,6 +148,7 @@ std::int32_t StackReadPreamble(StackSession* s, std::int32_t* index, std::int32_
     } else if (slot != nullptr && p.code == expectedCode && (wanted == -1 || wanted == slot->index)) {
       if (index != nullptr) *index = slot->index;
       if (flags != nullptr) *flags = p.flags;
+      c->suspect = false;
       c->dropNextFrame = hasArguments;  // owed until the caller reads it
       return 0;
     } else if (!(s->flags & StackFlagKeepReading)) {

@@ -177,6 +177,28 @@ TEST_F(Replies, LateReplyOfATimedOutExchangeDoesNotAnswerTheNextRequest) {
   EXPECT_EQ(b, 222);
 }
 
+TEST_F(Replies, PeerThatNeverAnsweredLeavesTheConnectionLostUntilReopened) {
+  Open({1});
+  SetTimeoutMs(60);
+  Request();
+  std::int32_t a, b;
+  EXPECT_EQ(Receive(0, &a, &b), StackErrTimeout);
+  Request();
+  peer_.Write(Reply(1, kReply, Words({0, 2})));  // taken for the late answer to the first
+  EXPECT_EQ(Receive(0, &a, &b), StackErrTimeout);
+  EXPECT_EQ(StackSendRequest(session_, 0, kOp, ""), StackErrConnectionLost);
+  EXPECT_EQ(Receive(0, &a, &b), StackErrConnectionLost);
+
+  ASSERT_EQ(StackReconnectIndex(session_, 0), 0);
+  peer_.CloseConnection();
+  ASSERT_TRUE(peer_.Accept());
+  received_ = 0;
+  Request();
+  peer_.Write(Reply(1, kReply, Words({0, 3})));
+  EXPECT_EQ(Receive(0, &a, &b), 2);
+  EXPECT_EQ(b, 3);
+}
+
 TEST_F(Replies, RestOfAFrameCutByATimeOutIsDroppedByTheNextExchange) {
   Open({1});
   SetTimeoutMs(60);
