@@ -127,7 +127,7 @@ HRESULT TypeLibraryCopier::CopyType(UINT index, const std::vector<CoclassInserti
   const CoclassInsertion* insertion =
       attr->typekind == TKIND_COCLASS ? FindInsertion(insertions, name.c_str()) : nullptr;
   if (FAILED(hr = CopyImplTypes(from.Get(), to, *attr, insertion))) return hr;
-  if (FAILED(hr = CopyVars(from.Get(), to, *attr))) return hr;
+  if (FAILED(hr = CopyVars(from.Get(), to, *attr, d.context))) return hr;
   return CopyFuncs(from.Get(), to, *attr);
 }
 
@@ -172,7 +172,10 @@ HRESULT TypeLibraryCopier::InsertImported(ICreateTypeInfo2* to, const CoclassIns
   return S_OK;
 }
 
-HRESULT TypeLibraryCopier::CopyVars(ITypeInfo* from, ICreateTypeInfo2* to, const TYPEATTR& attr) {
+// The IDL compiler cannot give enumeration members a help context; a member
+// without one gets its type's, whose help topic describes it.
+HRESULT TypeLibraryCopier::CopyVars(ITypeInfo* from, ICreateTypeInfo2* to, const TYPEATTR& attr,
+                                    DWORD type_context) {
   for (UINT i = 0; i < attr.cVars; ++i) {
     ScopedVarDesc var(from);
     Documentation d;
@@ -182,7 +185,7 @@ HRESULT TypeLibraryCopier::CopyVars(ITypeInfo* from, ICreateTypeInfo2* to, const
     VARDESC copy = *var;
     if (FAILED(hr = MapElemDesc(from, var->elemdescVar, to, &copy.elemdescVar)) ||
         FAILED(hr = to->AddVarDesc(i, &copy)) || FAILED(hr = to->SetVarName(i, d.name.get())) ||
-        FAILED(hr = to->SetVarHelpContext(i, d.context)) ||
+        FAILED(hr = to->SetVarHelpContext(i, d.context ? d.context : type_context)) ||
         (d.doc.get() && FAILED(hr = to->SetVarDocString(i, d.doc.get()))))
       return Fail(hr, std::wstring(L"copying member ") + d.name.c_str());
   }

@@ -48,7 +48,8 @@ class TypeLibraryCopier {
   HRESULT CopyImplTypes(ITypeInfo* from, ICreateTypeInfo2* to, const TYPEATTR& attr,
                         const CoclassInsertion* insertion);
   HRESULT InsertImported(ICreateTypeInfo2* to, const CoclassInsertion& insertion, UINT* next);
-  HRESULT CopyVars(ITypeInfo* from, ICreateTypeInfo2* to, const TYPEATTR& attr);
+  HRESULT CopyVars(ITypeInfo* from, ICreateTypeInfo2* to, const TYPEATTR& attr,
+                   DWORD type_context);
   HRESULT CopyFuncs(ITypeInfo* from, ICreateTypeInfo2* to, const TYPEATTR& attr);
   HRESULT MapRef(ITypeInfo* from, HREFTYPE ref, ICreateTypeInfo2* to, HREFTYPE* mapped);
   HRESULT MapTypeDesc(ITypeInfo* from, const TYPEDESC& in, ICreateTypeInfo2* to, TYPEDESC* out);

@@ -17,6 +17,7 @@ using typelib_link::ScopedVarDesc;
 struct Member {
   std::string name;
   LONG value;
+  DWORD context = 0;
 };
 
 // Members of an enumeration in library order, or an empty list.
@@ -29,7 +30,8 @@ std::vector<Member> Members(ITypeInfo* info) {
     if (FAILED(info->GetVarDesc(i, var.out())) || var->varkind != VAR_CONST) return {};
     // Stored as signed 32-bit values, as clients declare them.
     if (V_VT(var->lpvarValue) != VT_I4) return {};
-    members.push_back({Describe(info, var->memid).name, V_I4(var->lpvarValue)});
+    const Doc doc = Describe(info, var->memid);
+    members.push_back({doc.name, V_I4(var->lpvarValue), doc.context});
   }
   return members;
 }
@@ -89,6 +91,7 @@ TEST(TypeLibEnumerations, MembersCountUpFrom1000) {
     for (size_t i = 0; i < members.size(); ++i) {
       EXPECT_EQ(members[i].name, prefix + e.members[i]);
       EXPECT_EQ(members[i].value, static_cast<LONG>(1000 + i));
+      EXPECT_NE(members[i].context, 0u) << members[i].name;
     }
   }
 }
@@ -109,6 +112,7 @@ TEST(TypeLibEnumerations, ErrorCodesAreSignedHresults) {
   for (size_t i = 0; i < members.size(); ++i) {
     EXPECT_EQ(members[i].name, expected[i].name);
     EXPECT_EQ(members[i].value, expected[i].value) << expected[i].name;
+    EXPECT_NE(members[i].context, 0u) << expected[i].name;
   }
   // The generated declarations agree with the library.
   EXPECT_EQ(static_cast<HRESULT>(E_QORBRTDSIMULATOR_IO_GENERAL), static_cast<HRESULT>(0x80044214));
