@@ -71,8 +71,8 @@ function(qorb_static_library name)
 endfunction()
 
 # qorb_test(name GLOB pattern... LIBS ... [NO_MAIN]): one GoogleTest program from
-# the *_test.cpp files matched by the patterns; each test case is its own CTest
-# test, discovered when CTest runs (under Wine for the Windows build).
+# the *_test.cpp files matched by the patterns; in the native build each test case
+# is its own CTest test, discovered when CTest runs.
 function(qorb_test name)
   cmake_parse_arguments(A "NO_MAIN" "" "GLOB;LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_GLOB})
@@ -85,8 +85,15 @@ function(qorb_test name)
   if(NOT A_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${QORB_GTEST_MAIN})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       TEST_PREFIX "${QORB_FLAVOUR}." PROPERTIES TIMEOUT 120)
+  if(QORB_FLAVOUR STREQUAL "windows")
+    # Starting a Wine process costs far more than a test case: under Wine each
+    # program runs as one CTest test (GoogleTest still reports every case).
+    add_test(NAME ${QORB_FLAVOUR}.${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${QORB_FLAVOUR}.${name} PROPERTIES TIMEOUT 900)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         TEST_PREFIX "${QORB_FLAVOUR}." PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
 
 # qorb_fuzz_target(name SOURCE file LIBS ... CORPUS dir): a libFuzzer program
