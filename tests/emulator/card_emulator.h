@@ -120,6 +120,8 @@ class CardEmulator {
   bool WaitForConnections(int accepted, std::chrono::milliseconds timeout) const;
   // Closes every open connection from the mainframe's side.
   void DropConnections();
+  // Streams that broke the frame format (each one also closed its connection).
+  int ProtocolErrors() const;
 
   class Impl;
 

@@ -1,0 +1,281 @@
+#include "tests/emulator/card_emulator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "tests/emulator/emu_socket.h"
+#include "tests/emulator/mainframe_connection.h"
+
+namespace emu {
+
+namespace {
+constexpr int kAcceptTickMs = 20;
+constexpr int kRandomLoopbackAttempts = 64;
+
+struct ScriptedReply {
+  std::uint32_t opcode;
+  std::optional<std::uint8_t> slot;
+  Reply reply;
+  int times;
+};
+
+// Uses up one application of a rule; kAlways never runs out.
+bool TakeOne(int& times) {
+  if (times == 0) return false;
+  if (times > 0) --times;
+  return true;
+}
+}  // namespace
+
+class CardEmulator::Impl : public RequestSink {
+ public:
+  Impl(const std::string& address, std::uint16_t port) : address_(address) {
+    net::ListenResult r = net::Listen(address, port);
+    if (!r.socket.Valid()) {
+      throw ListenError("cannot listen on " + address + ":" + std::to_string(port) + ": " + r.error,
+                        r.addressInUse);
+    }
+    listener_ = std::move(r.socket);
+    port_ = net::LocalPort(listener_);
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+  }
+
+  ~Impl() override {
+    stopping_ = true;
+    if (acceptThread_.joinable()) acceptThread_.join();
+    std::vector<std::unique_ptr<MainframeConnection>> all;
+    {
+      std::lock_guard<std::mutex> l(connectionsMutex_);
+      all.swap(connections_);
+    }
+    for (auto& c : all) c->Stop();
+    all.clear();  // joins each
+  }
+
+  PlannedReply OnRequest(const RecordedRequest& request) override {
+    PlannedReply plan;
+    std::shared_ptr<GenericModule> module;
+    bool scripted = false;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      requests_.push_back(request);
+      changed_.notify_all();
+      plan.fault = TakeFault(request);
+      scripted = TakeScript(request, plan.reply);
+      if (!scripted) module = ModuleAt(request.slot);
+    }
+    if (scripted) return plan;
+    plan.reply = module ? module->Handle(request.opcode, request.body) : EmptySlotReply(request);
+    return plan;
+  }
+
+  void OnProtocolError() override {
+    std::lock_guard<std::mutex> l(mutex_);
+    ++protocolErrors_;
+  }
+
+  std::string address_;
+  std::uint16_t port_ = 0;
+  net::Library library_;
+  net::Socket listener_;
+  std::thread acceptThread_;
+  std::atomic<bool> stopping_{false};
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<RecordedRequest> requests_;
+  std::vector<ScriptedReply> scripts_;
+  std::vector<FaultRule> faults_;
+  std::shared_ptr<MainframeModule> mainframe_ = std::make_shared<MainframeModule>();
+  std::map<std::uint8_t, std::shared_ptr<GenericModule>> modules_;
+  int accepted_ = 0;
+  int protocolErrors_ = 0;
+
+  std::mutex connectionsMutex_;
+  std::vector<std::unique_ptr<MainframeConnection>> connections_;
+
+ private:
+  void AcceptLoop() {
+    while (!stopping_) {
+      net::WaitResult w = net::WaitReadable(listener_, kAcceptTickMs);
+      if (w == net::WaitResult::kReady) AcceptPending();
+      ReapFinished();
+    }
+  }
+
+  void AcceptPending() {
+    for (;;) {
+      net::Socket s = net::Accept(listener_);
+      if (!s.Valid()) return;
+      int id;
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        id = accepted_++;
+      }
+      auto connection = std::make_unique<MainframeConnection>(id, std::move(s), *this);
+      connection->Start();
+      {
+        std::lock_guard<std::mutex> l(connectionsMutex_);
+        connections_.push_back(std::move(connection));
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // Joins connections that ended so a long run does not pile up threads.
+  void ReapFinished() {
+    std::vector<std::unique_ptr<MainframeConnection>> done;
+    {
+      std::lock_guard<std::mutex> l(connectionsMutex_);
+      auto it = std::stable_partition(connections_.begin(), connections_.end(),
+                                      [](const auto& c) { return !c->Finished(); });
+      for (auto d = it; d != connections_.end(); ++d) done.push_back(std::move(*d));
+      connections_.erase(it, connections_.end());
+    }
+  }
+
+  std::optional<FaultRule> TakeFault(const RecordedRequest& r) {
+    for (FaultRule& f : faults_) {
+      if (f.opcode && *f.opcode != r.opcode) continue;
+      if (f.connection && *f.connection != r.connection) continue;
+      if (TakeOne(f.times)) return f;
+    }
+    return std::nullopt;
+  }
+
+  bool TakeScript(const RecordedRequest& r, Reply& out) {
+    for (ScriptedReply& s : scripts_) {
+      if (s.opcode != r.opcode || (s.slot && *s.slot != r.slot)) continue;
+      if (TakeOne(s.times)) {
+        out = s.reply;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::shared_ptr<GenericModule> ModuleAt(std::uint8_t slot) const {
+    if (slot == 0) return mainframe_;
+    auto it = modules_.find(slot);
+    return it == modules_.end() ? nullptr : it->second;
+  }
+
+  Reply EmptySlotReply(const RecordedRequest& r) const {
+    if (r.opcode != kOpModuleType) return Reply::Status(kStatusUnsupported);
+    bool moduleAbove;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      moduleAbove = !modules_.empty() && modules_.rbegin()->first > r.slot;
+    }
+    return Reply::Of(0, BodyWriter().I32(moduleAbove ? kEmptySlotType : kEndOfScanType));
+  }
+};
+
+CardEmulator::CardEmulator(const std::string& address, std::uint16_t port)
+    : impl_(std::make_unique<Impl>(address, port)) {}
+
+CardEmulator::~CardEmulator() = default;
+
+std::unique_ptr<CardEmulator> CardEmulator::OnRandomLoopback(std::uint16_t port) {
+  std::random_device seed;
+  std::mt19937 rng(seed());
+  std::uniform_int_distribution<int> octet(0, 255);
+  std::uniform_int_distribution<int> host(1, 254);
+  for (int attempt = 1;; ++attempt) {
+    std::string address = "127." + std::to_string(octet(rng)) + "." + std::to_string(octet(rng)) +
+                          "." + std::to_string(host(rng));
+    try {
+      return std::make_unique<CardEmulator>(address, port);
+    } catch (const ListenError& e) {
+      if (!e.AddressInUse() || attempt == kRandomLoopbackAttempts) throw;
+    }
+  }
+}
+
+const std::string& CardEmulator::Address() const { return impl_->address_; }
+std::uint16_t CardEmulator::Port() const { return impl_->port_; }
+
+MainframeModule& CardEmulator::Mainframe() { return *impl_->mainframe_; }
+
+void CardEmulator::Insert(std::uint8_t slot, std::shared_ptr<GenericModule> module) {
+  if (slot == 0) throw std::invalid_argument("slot 0 is the mainframe's own");
+  if (!module) throw std::invalid_argument("no module given");
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  impl_->modules_[slot] = std::move(module);
+}
+
+void CardEmulator::Remove(std::uint8_t slot) {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  impl_->modules_.erase(slot);
+}
+
+std::shared_ptr<GenericModule> CardEmulator::Module(std::uint8_t slot) const {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  if (slot == 0) return impl_->mainframe_;
+  auto it = impl_->modules_.find(slot);
+  return it == impl_->modules_.end() ? nullptr : it->second;
+}
+
+void CardEmulator::Script(std::uint32_t opcode, Reply reply, int times,
+                          std::optional<std::uint8_t> slot) {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  impl_->scripts_.push_back(ScriptedReply{opcode, slot, std::move(reply), times});
+}
+
+void CardEmulator::AddFault(const FaultRule& rule) {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  impl_->faults_.push_back(rule);
+}
+
+void CardEmulator::ClearScriptsAndFaults() {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  impl_->scripts_.clear();
+  impl_->faults_.clear();
+}
+
+std::vector<RecordedRequest> CardEmulator::Requests() const {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  return impl_->requests_;
+}
+
+void CardEmulator::ClearRequests() {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  impl_->requests_.clear();
+}
+
+bool CardEmulator::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> l(impl_->mutex_);
+  return impl_->changed_.wait_for(l, timeout, [&] { return impl_->requests_.size() >= count; });
+}
+
+int CardEmulator::AcceptedConnections() const {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  return impl_->accepted_;
+}
+
+int CardEmulator::OpenConnections() const {
+  std::lock_guard<std::mutex> l(impl_->connectionsMutex_);
+  return static_cast<int>(std::count_if(impl_->connections_.begin(), impl_->connections_.end(),
+                                        [](const auto& c) { return !c->Finished(); }));
+}
+
+bool CardEmulator::WaitForConnections(int accepted, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> l(impl_->mutex_);
+  return impl_->changed_.wait_for(l, timeout, [&] { return impl_->accepted_ >= accepted; });
+}
+
+void CardEmulator::DropConnections() {
+  std::lock_guard<std::mutex> l(impl_->connectionsMutex_);
+  for (auto& c : impl_->connections_) c->Stop();
+}
+
+int CardEmulator::ProtocolErrors() const {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  return impl_->protocolErrors_;
+}
+
+}  // namespace emu
