@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,6 +32,20 @@ bool ToSockAddr(const std::string& address, std::uint16_t port, sockaddr_in& out
   out.sin_family = AF_INET;
   out.sin_port = htons(port);
   return inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1;
+}
+
+// A numeric address, else the first IPv4 address the resolver gives.
+bool Resolve(const std::string& host, std::uint16_t port, sockaddr_in& out) {
+  if (ToSockAddr(host, port, out)) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
+  out = *reinterpret_cast<sockaddr_in*>(list->ai_addr);
+  out.sin_port = htons(port);
+  freeaddrinfo(list);
+  return true;
 }
 
 WaitResult Wait(const Socket& s, short events, int timeoutMs) {
@@ -108,8 +123,8 @@ Socket Accept(const Socket& listener) {
 
 Socket Connect(const std::string& address, std::uint16_t port, int timeoutMs, std::string& error) {
   sockaddr_in sa;
-  if (!ToSockAddr(address, port, sa)) {
-    error = "not an IPv4 address: " + address;
+  if (!Resolve(address, port, sa)) {
+    error = "no IPv4 address for " + address;
     return Socket();
   }
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -27,6 +27,20 @@ bool ToSockAddr(const std::string& address, std::uint16_t port, sockaddr_in& out
   return InetPtonA(AF_INET, address.c_str(), &out.sin_addr) == 1;
 }
 
+// A numeric address, else the first IPv4 address the resolver gives.
+bool Resolve(const std::string& host, std::uint16_t port, sockaddr_in& out) {
+  if (ToSockAddr(host, port, out)) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
+  out = *reinterpret_cast<sockaddr_in*>(list->ai_addr);
+  out.sin_port = htons(port);
+  freeaddrinfo(list);
+  return true;
+}
+
 std::string ErrorText(int code) { return "socket error " + std::to_string(code); }
 
 // select() with one socket: read set, or write set plus the exception set
@@ -110,8 +124,8 @@ Socket Accept(const Socket& listener) {
 
 Socket Connect(const std::string& address, std::uint16_t port, int timeoutMs, std::string& error) {
   sockaddr_in sa;
-  if (!ToSockAddr(address, port, sa)) {
-    error = "not an IPv4 address: " + address;
+  if (!Resolve(address, port, sa)) {
+    error = "no IPv4 address for " + address;
     return Socket();
   }
   SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
