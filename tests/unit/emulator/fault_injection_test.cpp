@@ -48,7 +48,7 @@ std::vector<FaultCase> Cases() {
          EXPECT_EQ(*r->arguments, kTypeReply);
        },
        true},
-      {"byte at a time", Rule(emu::Fault::kByteAtATime, 5ms),
+      {"byte at a time", Rule(emu::Fault::kByteAtATime, 10ms),
        [](Client& c) {
          Bytes got;
          int reads = 0;
