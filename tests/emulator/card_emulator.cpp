@@ -142,6 +142,7 @@ class CardEmulator::Impl : public RequestSink {
     for (FaultRule& f : faults_) {
       if (f.opcode && *f.opcode != r.opcode) continue;
       if (f.connection && *f.connection != r.connection) continue;
+      if (f.slot && *f.slot != r.slot) continue;
       if (TakeOne(f.times)) return f;
     }
     return std::nullopt;

@@ -75,6 +75,7 @@ struct FaultRule {
   Fault fault = Fault::kNeverAnswer;
   std::optional<std::uint32_t> opcode;  // any operation when unset
   std::optional<int> connection;        // any connection when unset
+  std::optional<std::uint8_t> slot;     // any slot when unset
   int times = 1;                        // kAlways: never used up
   std::chrono::milliseconds delay{100};
   std::uint8_t foreignSlot = 0xFE;

@@ -155,11 +155,12 @@ TEST(FaultInjection, StopReadingFillsThePeersSendWindow) {
   EXPECT_FALSE(c.ReadReply(10ms));
 }
 
-TEST(FaultInjection, RulesMatchTheirConnectionAndCountDown) {
+TEST(FaultInjection, RulesMatchTheirConnectionAndSlotAndCountDown) {
   emu::CardEmulator e("127.0.0.1", 0);
   emu::FaultRule rule;
   rule.fault = emu::Fault::kWrongReplyCode;
   rule.connection = 1;
+  rule.slot = 0;
   rule.times = 2;
   e.AddFault(rule);
   Client first(e.Address(), e.Port());
@@ -167,6 +168,7 @@ TEST(FaultInjection, RulesMatchTheirConnectionAndCountDown) {
   Client second(e.Address(), e.Port());
   for (int i = 0; i < 3; ++i) {
     EXPECT_NO_THROW(first.Call(0, emu::kOpModuleType)) << i;
+    EXPECT_NO_THROW(second.Call(1, emu::kOpModuleType)) << i;  // another slot
     second.SendRequest(0, emu::kOpModuleType);
     auto r = second.ReadReply(2s);
     ASSERT_TRUE(r);
