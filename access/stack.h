@@ -134,7 +134,9 @@ std::int32_t StackReceiveReply(StackSession* session, std::int32_t* index, std::
   return StackReceiveReplyArgs(session, index, expectedCode, format, &args);
 }
 
-// Frees an element array that a reply's array item allocated.
+// Frees an element array that a reply's array item allocated. A failed
+// receive may already have handed out arrays of earlier items: free every
+// element pointer that is not null afterwards, whatever the result.
 void StackFreeArray(void* elements);
 
 // Sends every buffered frame of the session now.

@@ -229,20 +229,20 @@ std::int32_t StackSendConnection(StackConnection* c) {
 
 std::int32_t StackSendPending(std::vector<StackConnection*>& connections, const StackDeadline& deadline) {
   std::int32_t result = 0;
-  std::vector<StackConnection*> failed;
+  std::vector<StackConnection*> failed;  // rare: allocates only on a send failure
   auto hasFailed = [&](StackConnection* c) { return std::find(failed.begin(), failed.end(), c) != failed.end(); };
   bool firstPass = true;  // try at once; wait for writability only when the socket is full
   for (;;) {
-    std::vector<StackConnection*> pending;
+    StackConnection* pending[sock::kMaxWaitItems];
+    int n = 0;
     for (StackConnection* c : connections) {
-      if (c->sendUsed > 0 && !hasFailed(c) && c->broken == 0) pending.push_back(c);
+      if (n < sock::kMaxWaitItems && c->sendUsed > 0 && c->broken == 0 && !hasFailed(c)) pending[n++] = c;
     }
-    if (pending.empty()) return result;
-    const int n = std::min<int>(static_cast<int>(pending.size()), sock::kMaxWaitItems);
+    if (n == 0) return result;
     sock::WaitItem items[sock::kMaxWaitItems];
     for (int i = 0; i < n; ++i) {
       items[i] = {pending[i]->socket, sock::kWritable, firstPass ? sock::kWritable : std::uint8_t{0}};
-      if (pending[i]->broken == 0) pending[i]->lastError = StackErrNotSent;
+      pending[i]->lastError = StackErrNotSent;
     }
     if (!firstPass) {
       const std::int32_t ready = sock::Wait(items, n, deadline.NextSliceMs());
@@ -266,8 +266,8 @@ std::int32_t StackSendPending(std::vector<StackConnection*>& connections, const 
       }
     }
     if (deadline.Expired()) {
-      for (StackConnection* c : pending) {
-        if (c->sendUsed > 0 && !hasFailed(c)) return StackErrTimeout;
+      for (int i = 0; i < n; ++i) {
+        if (pending[i]->sendUsed > 0 && !hasFailed(pending[i])) return StackErrTimeout;
       }
     }
   }
