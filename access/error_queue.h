@@ -81,7 +81,6 @@ class ErrorQueue {
   bool ThrowAlways() const { return throwAlways_; }
 
  private:
-  void Append(const QORBException& record);
   void ResetCurrent();
   std::int32_t PollInstrument();
   std::int32_t QueryInstrument(std::int32_t* code, std::string* message);

@@ -3,6 +3,7 @@
 // driver writes, and every line is flushed at once so that it survives a crash.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,7 @@ using LogText = std::optional<std::string>;
 // printf-style formatting into a string (C-locale callers' formats only: a text that
 // came from outside is never a format).
 std::string FormatVarArgs(const char* format, ...) QORB_PRINTF_LIKE(1, 2);
+std::string FormatVarArgsList(const char* format, va_list args);
 
 // The local time as "Www Mmm dd hh:mm:ss yyyy" (day of the month padded with a blank).
 std::string GetTimestamp();
@@ -36,8 +38,10 @@ class TextLogFile {
   // for any other mode, 0x80047002 when the file cannot be opened.
   std::int32_t Open(const std::string& path, const std::string& mode);
   std::int32_t Close();
-  std::int32_t Flush();                       // 0xFFFF4012 when not open
-  std::int32_t WriteLine(std::string text);   // the text as it is, then "\n"; flushed
+  std::int32_t Flush();  // 0xFFFF4012 when not open
+  // The text as it is, then "\n", flushed at once; 0xFFFF4012 when not open,
+  // 0x80047004 when the file refuses the write.
+  std::int32_t WriteLine(std::string text);
   std::int32_t WriteLinef(const char* format, ...) QORB_PRINTF_LIKE(2, 3);
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -56,8 +60,5 @@ class TextLogFile {
   bool Formats(const char* name) const { return IsOpen() && name != nullptr; }
 
  private:
-  std::int32_t WritePending();
-
   std::FILE* file_ = nullptr;
-  std::string pending_;
 };

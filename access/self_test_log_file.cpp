@@ -1,0 +1,3 @@
+#include "access/self_test_log_file.h"
+
+SelfTestLogFile::~SelfTestLogFile() { Close(); }
