@@ -59,6 +59,19 @@ class LibrarySession {
   std::unique_ptr<SelfTestLogFile> selfTestLog;
 
  private:
+  struct ParsedFlags;
+  std::int32_t ParseAndCommit(std::int32_t moduleType, const std::string& resourceName,
+                              std::string optionString, std::vector<SlotEntry>& slots,
+                              bool defaultSlot);
+  std::int32_t ParseDriverSetup(std::string& part, ParsedFlags& parsed);
+  // 0x80047010 (recorded) when anything but commas is left of a part.
+  std::int32_t AddListedSlots(std::string& part, std::size_t key,
+                              const std::vector<std::string>& hosts, std::int32_t moduleType,
+                              bool simulate, std::vector<SlotEntry>& slots);
+  std::int32_t AddDiscoveredSlots(const std::vector<std::string>& hosts, std::int32_t moduleType,
+                                  std::vector<SlotEntry>& slots);
+  std::int32_t RejectLeftovers(std::string part, const std::string& asGiven);
+
   bool simulate = false;
   bool simulatedAtInit = false;
   bool debugPrint = false;

@@ -72,6 +72,12 @@ class SlotConnectionManager {
   void DumpSlots() const;
 
  private:
+  std::int32_t BuildEntries(const std::vector<SlotEntry>& slots);
+  std::int32_t BuildResources(std::vector<std::string>& resources) const;
+  std::int32_t OpenSessions(const std::vector<std::string>& resources);
+  std::int32_t VerifyModuleTypes(std::int32_t verifyMode);
+  void FreeSessions();
+
   LibrarySession& session;
   std::vector<SlotEntry> entries;
   std::vector<StackSession*> stackSessions;
