@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,35 @@ TEST(SlotDiscovery, InitializeFailures) {
       EXPECT_EQ(records.front().args[0], c.recorded);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlotDiscovery, InventoryAndFlagsOfEverySlot) {
+  auto mainframe = emu::CardEmulator::OnRandomLoopback();
+  auto card = Card(kRtd);
+  card->SetModel("qm3300-4251");
+  card->SetSerial("S123", "rev2");
+  card->SetFlag(1);
+  auto bare = Card(kOther);
+  bare->SetModel("other");
+  mainframe->Insert(1, card);
+  mainframe->Insert(3, bare);
+  LibrarySession session;
+
+  std::vector<std::string> lines;
+  ASSERT_EQ(session.slotManager->InventoryMainframe(mainframe->Address(), lines), kSuccess);
+  ASSERT_EQ(lines.size(), 255u);
+  EXPECT_EQ(lines[1], "qm3300-4251:rev2:S123");
+  EXPECT_EQ(lines[2], "NOT POPULATED");
+  EXPECT_EQ(lines[3], "other");  // no serial texts: the model alone
+  EXPECT_EQ(lines[254], "NOT POPULATED");
+
+  std::vector<std::pair<std::int32_t, bool>> flags;
+  ASSERT_EQ(session.slotManager->ScanMainframeFlags(mainframe->Address(), flags), kSuccess);
+  EXPECT_EQ(flags, (std::vector<std::pair<std::int32_t, bool>>{{0, false}, {1, true}, {3, false}}));
 }
 
 }  // namespace
