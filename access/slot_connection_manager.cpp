@@ -234,7 +234,10 @@ std::int32_t SlotConnectionManager::OpenSessions(const std::vector<std::string>&
   std::int32_t status = kSuccess;
   for (StackSession*& stack : stackSessions) {
     StackResourceLists lists;
-    for (const std::string& text : resources) lists.Request(text);
+    for (const std::string& text : resources) {
+      // A missing resource would shift every later index.
+      if (!lists.Request(text)) return StackErrNoMemory;
+    }
     const std::int32_t opened = StackOpenSession(&stack, flags, &lists.requested, &lists.opened,
                                                  &lists.failed);
     if (opened < 0) {
