@@ -287,6 +287,11 @@ TEST_F(SlotConnectionTest, SimulatedSessionSendsNothing) {
   ASSERT_NE(stack, nullptr);
   EXPECT_EQ(StackGetFlags(stack), StackFlagNoResources | StackFlagSimulate | StackFlagKeepReading);
   EXPECT_EQ(Manager().OpenSlots(Manager().FindSlotsOfType(kRtd)), kSuccess);
+  // Connecting again without a Disconnect appends to the entries and
+  // replaces the transport session (the sanitizer build sees a leak).
+  ASSERT_EQ(Manager().Connect(slots, 1, 1), kSuccess);
+  EXPECT_EQ(Manager().GetEntryCount(), 6);
+  EXPECT_NE(Manager().GetSession(0), nullptr);
   EXPECT_EQ(Manager().Disconnect(), kSuccess);
   ExpectDisconnected();
 }
