@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "access/error_queue.h"
+#include "access/library_session.h"
 #include "access/log_file.h"
 #include "access/self_test_log_file.h"
+#include "access/slot_entry.h"
 #include "access/status_codes.h"
 #include "temp_file.h"
 
@@ -112,4 +115,24 @@ TEST(LogFile, SelfTestLogIsCreatedEmptyAndStaysEmpty) {
 TEST(LogFile, FormatVarArgsGrowsPastItsFirstBuffer) {
   const std::string longText(1000, 'x');
   EXPECT_EQ(FormatVarArgs("<%s>", longText.c_str()), "<" + longText + ">");
+}
+
+// The session's own call log, opened by its option string: status lines from the
+// session's error queue and debug lines when debug printing is on.
+TEST(LogFile, SessionLogCarriesStatusAndDebugLines) {
+  TempFile file("", true);
+  LibrarySession session;
+  std::vector<SlotEntry> slots;
+  ASSERT_EQ(session.Initialize(10, "",
+                               "Simulate=True, DriverSetup=slots=(1=rtd), debugprint=true, logfile=" +
+                                   file.path() + ", loglevel=2",
+                               slots, false),
+            kSuccess);
+  ASSERT_TRUE(session.log->IsOpen());
+  session.errorQueue->SetThrowFlags(false, false);
+  session.errorQueue->CheckStatus(kRtdFwInvalidMode);
+  EXPECT_EQ(session.log->DebugPrint(2, "kept"), 0);
+  EXPECT_EQ(session.log->DebugPrint(3, "above the level"), 0);
+  EXPECT_EQ(file.Lines(), (std::vector<std::string>{
+                              "Error:  Driver error code 0x800b800e : Invalid mode specified", "kept"}));
 }

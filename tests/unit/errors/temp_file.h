@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,11 +12,14 @@
 
 class TempFile {
  public:
-  explicit TempFile(const std::string& suffix = "") {
+  // A lower-case file name survives an option string, which is lower-cased whole.
+  explicit TempFile(const std::string& suffix = "", bool lowerCaseName = false) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = (std::filesystem::temp_directory_path() /
-             (std::string("qorb_") + info->test_suite_name() + "_" + info->name() + suffix + ".log"))
-                .string();
+    std::string name = std::string("qorb_") + info->test_suite_name() + "_" + info->name() + suffix + ".log";
+    if (lowerCaseName) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    path_ = (std::filesystem::temp_directory_path() / name).string();
     std::filesystem::remove(path_);
   }
   ~TempFile() {
