@@ -10,7 +10,9 @@ CardOperation::CardOperation(LibrarySession& session, ImpRTDSimulatorState& stat
 
 LogFile& CardOperation::Log() { return *session_.log; }
 
-void CardOperation::Trace(std::initializer_list<LogText> texts) { session_.log->TraceCall(logName_, texts); }
+void CardOperation::Trace(std::initializer_list<LogText> texts) {
+  if (session_.log->IsOpen()) session_.log->TraceCall(logName_, texts);
+}
 
 bool CardOperation::CheckConnected() {
   if (stopped_) return false;
