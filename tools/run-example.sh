@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# run-example.sh: builds the native flavour and runs the example client twice: in
+# simulation, then against the card emulator started on a random loopback address
+# (port 7117, an RTD card in slot 1). Does all set-up itself (packages, build).
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/tools/install-deps.sh" || exit 1
+"$root/tools/build.sh" native || exit 1
+
+client=$root/build/native/tools/example/example_client
+emulator=$root/build/native/tests/emulator/card_emulator
+for program in "$client" "$emulator"; do
+  [ -x "$program" ] || { echo "run-example: $program was not built" >&2; exit 1; }
+done
+
+echo "== example client in simulation"
+"$client" --simulate || exit 1
+
+# The emulator runs at most five minutes on its own, so nothing outlives this script.
+pid=
+log=$(mktemp)
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  rm -f "$log"
+}
+trap cleanup EXIT
+
+# A random loopback address of its own (tried again when taken); ready once it says
+# "listening on", within ten seconds.
+start_emulator() {
+  address=127.$((RANDOM % 254 + 1)).$((RANDOM % 254 + 1)).$((RANDOM % 254 + 1))
+  : >"$log"
+  "$emulator" --address "$address" --slot 1 --run-seconds 300 >"$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    grep -q "listening on" "$log" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=
+  return 1
+}
+started=no
+for _ in 1 2 3; do
+  if start_emulator; then started=yes; break; fi
+done
+if [ "$started" != yes ]; then
+  echo "run-example: the card emulator did not start" >&2
+  cat "$log" >&2
+  exit 1
+fi
+
+echo
+echo "== example client against the card emulator at $address:7117"
+"$client" --resource "TCPIP0::$address::INSTR" --slot 1
