@@ -75,15 +75,15 @@ std::string OptionString(const Options& options) {
   return "DriverSetup=slots=(" + slot + ")";
 }
 
-void Step(const char* what) { std::printf("  %-44s ok\n", what); }
+void Step(const char* what) { std::printf("  %-48s ok\n", what); }
 
 void Run(LibRTDSimulator& driver, const Options& options) {
   const std::string optionString = OptionString(options);
   std::printf("Session %s, options \"%s\"\n",
               options.simulate ? "in simulation" : ("on " + options.resource).c_str(), optionString.c_str());
   driver.Initialize(options.resource, false, false, optionString);
-  std::printf("  %-44s %s\n", "Initialize", driver.Initialized.Get() ? "initialized" : "NOT initialized");
-  std::printf("  %-44s %d\n", "channel count", driver.channels->Count.Get());
+  std::printf("  %-48s %s\n", "Initialize", driver.Initialized.Get() ? "initialized" : "NOT initialized");
+  std::printf("  %-48s %d\n", "channel count", driver.channels->Count.Get());
 
   driver.Mode.Set(kModeResistance);
   Step("card mode = resistance (1002)");
