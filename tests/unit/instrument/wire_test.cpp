@@ -78,19 +78,26 @@ TEST_F(WireTest, EachOperationSendsItsCodeAndBodyToTheCardSlot) {
   }
 }
 
-TEST_F(WireTest, InitializeOpensTheCardAndAsksForItsChannelCount) {
-  StartMainframe();
-  root->Initialize(ResourceOf(*mainframe), false, false, "DriverSetup=slots=(1)");
-  std::vector<std::uint32_t> opcodes;
-  for (const auto& request : CardRequests()) opcodes.push_back(request.opcode);
-  EXPECT_EQ(opcodes, (std::vector<std::uint32_t>{0x7FFF0001, 0x000B0001}));
-  EXPECT_EQ(Cache().cardIndex, 0);
-  EXPECT_EQ(Cache().channelRecords.size(), 8u);
+TEST_F(WireTest, InitializeOpensTheCardResetsWhenAskedAndAsksForItsChannelCount) {
+  struct Case {
+    bool reset;
+    std::vector<std::uint32_t> opcodes;
+  };
+  for (const Case& c : {Case{false, {0x7FFF0001, 0x000B0001}}, Case{true, {0x7FFF0001, 0x7FFF000F, 0x000B0001}}}) {
+    SCOPED_TRACE(c.reset ? "with reset" : "without reset");
+    StartMainframe();
+    root->Initialize(ResourceOf(*mainframe), false, c.reset, "DriverSetup=slots=(1)");
+    std::vector<std::uint32_t> opcodes;
+    for (const auto& request : CardRequests()) opcodes.push_back(request.opcode);
+    EXPECT_EQ(opcodes, c.opcodes);
+    EXPECT_EQ(Cache().cardIndex, 0);
+    EXPECT_EQ(Cache().channelRecords.size(), 8u);
 
-  mainframe->ClearRequests();
-  root->Close();
-  ASSERT_FALSE(mainframe->Requests().empty());
-  EXPECT_EQ(mainframe->Requests().front().opcode, 0x7FFF0002u);
+    mainframe->ClearRequests();
+    root->Close();
+    ASSERT_FALSE(mainframe->Requests().empty());
+    EXPECT_EQ(mainframe->Requests().front().opcode, 0x7FFF0002u);
+  }
 }
 
 TEST_F(WireTest, NothingReachesTheWireInSimulation) {
