@@ -56,24 +56,6 @@ void Cleanup() {}
 
 int LastError() { return ToSocketError(errno); }
 
-std::int32_t ResolveIPv4(const char* host, std::uint32_t* address) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* result = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr) return StackErrInvalidAddress;
-  std::int32_t status = StackErrInvalidAddress;
-  for (const addrinfo* it = result; it != nullptr; it = it->ai_next) {
-    if (it->ai_family == AF_INET && it->ai_addr != nullptr) {
-      *address = reinterpret_cast<const sockaddr_in*>(it->ai_addr)->sin_addr.s_addr;
-      status = 0;
-      break;
-    }
-  }
-  freeaddrinfo(result);
-  return status;
-}
-
 std::int32_t OpenTcp(SocketHandle* out) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return MappedErrno();

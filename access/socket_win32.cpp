@@ -29,24 +29,6 @@ void Cleanup() { WSACleanup(); }
 
 int LastError() { return WSAGetLastError(); }
 
-std::int32_t ResolveIPv4(const char* host, std::uint32_t* address) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* result = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr) return StackErrInvalidAddress;
-  std::int32_t status = StackErrInvalidAddress;
-  for (const addrinfo* it = result; it != nullptr; it = it->ai_next) {
-    if (it->ai_family == AF_INET && it->ai_addr != nullptr) {
-      *address = reinterpret_cast<const sockaddr_in*>(it->ai_addr)->sin_addr.s_addr;
-      status = 0;
-      break;
-    }
-  }
-  freeaddrinfo(result);
-  return status;
-}
-
 std::int32_t OpenTcp(SocketHandle* out) {
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return MappedLastError();
