@@ -5,7 +5,7 @@ set -eu
 packages=(
   cmake ninja-build g++ python3
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-  wine wine64 libwine-dev
+  wine wine64 wine64-tools libwine-dev
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   util-linux procps
