@@ -159,6 +159,9 @@ std::int32_t StackReadPreamble(StackSession* s, std::int32_t* index, std::int32_
       status = DropNextFrame(s, c);
       if (status < 0) return status;
     }
+    // A peer that sends faster than we read never lets a wait happen, so the
+    // waits alone would not end this search.
+    if (exchange.Deadline().Expired()) return StackErrTimeout;
   }
 }
 

@@ -233,6 +233,26 @@ TEST_F(Replies, PeerThatKeepsSendingOtherRepliesCannotHoldTheCallPastItsTimeOut)
   chatter.join();
 }
 
+TEST_F(Replies, OtherRepliesAlreadyBufferedAreNotSearchedPastTheTimeOut) {
+  // A peer that sends faster than the driver reads never lets a wait happen,
+  // so the time-out must also end the search between buffered replies. Here
+  // it is over from the start: the backlog must not be read to its end.
+  constexpr int kBacklog = 500;
+  Open({1});
+  Request();
+  Bytes backlog;
+  for (int frame = 0; frame < kBacklog; ++frame) {
+    const Bytes one = ReplyPreamble(1, frame, 0x12345678, false);
+    backlog.insert(backlog.end(), one.begin(), one.end());
+  }
+  peer_.Write(backlog);
+  ASSERT_TRUE(peer_.Silent(50));  // lets the whole backlog reach the driver's socket
+  SetTimeoutMs(0);
+  std::int32_t a, b;
+  EXPECT_EQ(Receive(0, &a, &b), StackErrTimeout);
+  EXPECT_LT(StackGetFramesReceived(session_, 0), kBacklog - 1);
+}
+
 TEST_F(Replies, UndecodableHeaderBreaksTheConnectionForGood) {
   Open({1});
   Request();
