@@ -146,6 +146,14 @@ auto InChannel(std::int32_t channelNumber, T RTDSimulatorChannel::*field) {
     return record != nullptr ? &(record->*field) : nullptr;
   };
 }
+// A field of a channel's ramp or preset record.
+template <class Part, class T>
+auto InChannel(std::int32_t channelNumber, Part RTDSimulatorChannel::*part, T Part::*field) {
+  return [channelNumber, part, field](CardOperation& op) -> T* {
+    RTDSimulatorChannel* record = op.ChannelRecord(channelNumber);
+    return record != nullptr ? &(record->*part.*field) : nullptr;
+  };
+}
 
 template <class... Req, class... Rep>
 bool CardOperation::Exchange(std::int32_t opcode, const CardBody<Req...>& request,

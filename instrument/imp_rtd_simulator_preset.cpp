@@ -25,20 +25,16 @@ std::int32_t ImpRTDSimulatorPreset::put_Mode(std::int32_t value) {
   CardOperation op(*session, *state, "ImpRTDSimulatorPreset::put_Mode");
   op.Trace({op.Log().FormatInt("Value", value)});
   const std::int32_t channel = channelNumber;
-  return op.Put(0x000B0119, &channel, value, [channel](CardOperation& o) -> std::int32_t* {
-    RTDSimulatorChannel* record = o.ChannelRecord(channel);
-    return record != nullptr ? &record->preset.Mode : nullptr;
-  });
+  return op.Put(0x000B0119, &channel, value,
+                InChannel(channel, &RTDSimulatorChannel::preset, &RTDSimulatorPreset::Mode));
 }
 
 std::int32_t ImpRTDSimulatorPreset::get_Mode(std::int32_t* value) {
   CardOperation op(*session, *state, "ImpRTDSimulatorPreset::get_Mode");
   op.Trace({});
   const std::int32_t channel = channelNumber;
-  return op.Get(0x000B011A, &channel, value, [channel](CardOperation& o) -> std::int32_t* {
-    RTDSimulatorChannel* record = o.ChannelRecord(channel);
-    return record != nullptr ? &record->preset.Mode : nullptr;
-  });
+  return op.Get(0x000B011A, &channel, value,
+                InChannel(channel, &RTDSimulatorChannel::preset, &RTDSimulatorPreset::Mode));
 }
 
 std::int32_t ImpRTDSimulatorPreset::PutPresetPoints(std::vector<double> points) {

@@ -26,25 +26,20 @@ constexpr RampValue kTriggerOutputLevel{"ImpRTDSimulatorRamp::put_TriggerOutputL
                                         "ImpRTDSimulatorRamp::get_TriggerOutputLevel", 0x000B0117,
                                         0x000B0118, &RTDSimulatorRamp::TriggerOutputLevel};
 
-auto InRamp(std::int32_t channelNumber, double RTDSimulatorRamp::*field) {
-  return [channelNumber, field](CardOperation& op) -> double* {
-    RTDSimulatorChannel* record = op.ChannelRecord(channelNumber);
-    return record != nullptr ? &(record->ramp.*field) : nullptr;
-  };
-}
-
 std::int32_t PutRamp(LibrarySession& session, ImpRTDSimulatorState& state, std::int32_t channel,
                      const RampValue& ramp, double value) {
   CardOperation op(session, state, ramp.putName);
   op.Trace({op.Log().FormatDouble("Value", value)});
-  return op.Put(ramp.putCode, &channel, value, InRamp(channel, ramp.field));
+  return op.Put(ramp.putCode, &channel, value,
+                InChannel(channel, &RTDSimulatorChannel::ramp, ramp.field));
 }
 
 std::int32_t GetRamp(LibrarySession& session, ImpRTDSimulatorState& state, std::int32_t channel,
                      const RampValue& ramp, double* value) {
   CardOperation op(session, state, ramp.getName);
   op.Trace({});
-  return op.Get(ramp.getCode, &channel, value, InRamp(channel, ramp.field));
+  return op.Get(ramp.getCode, &channel, value,
+                InChannel(channel, &RTDSimulatorChannel::ramp, ramp.field));
 }
 
 }  // namespace
