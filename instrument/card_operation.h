@@ -139,6 +139,11 @@ template <class T>
 auto InState(T ImpRTDSimulatorState::*field) {
   return [field](CardOperation& op) -> T* { return &(op.State().*field); };
 }
+// A field of a card-wide record of the cache (trigger, calibration).
+template <class Part, class T>
+auto InState(Part ImpRTDSimulatorState::*part, T Part::*field) {
+  return [part, field](CardOperation& op) -> T* { return &(op.State().*part.*field); };
+}
 template <class T>
 auto InChannel(std::int32_t channelNumber, T RTDSimulatorChannel::*field) {
   return [channelNumber, field](CardOperation& op) -> T* {

@@ -46,15 +46,15 @@ std::int32_t ImpRTDSimulatorCalibration::put_CalMode(bool mode) {
   CardOperation op(*session, *state, "ImpRTDSimulatorCalibration::put_CalMode");
   op.Trace({op.Log().FormatBool("mode", mode)});
   return op.Put(0x000B0600, nullptr, mode,
-                [](CardOperation& o) -> bool* { return &o.State().calibration.CalMode; });
+                InState(&ImpRTDSimulatorState::calibration, &RTDSimulatorCalibration::CalMode));
 }
 
 std::int32_t ImpRTDSimulatorCalibration::get_CalMode(bool* mode) {
   CardOperation op(*session, *state, "ImpRTDSimulatorCalibration::get_CalMode");
   op.Trace({});
-  return op.Get(
-      0x000B0601, nullptr, mode,
-      [](CardOperation& o) -> bool* { return &o.State().calibration.CalMode; }, "mode");
+  return op.Get(0x000B0601, nullptr, mode,
+                InState(&ImpRTDSimulatorState::calibration, &RTDSimulatorCalibration::CalMode),
+                "mode");
 }
 
 std::int32_t ImpRTDSimulatorCalibration::Load(std::int32_t calibrationSet) {

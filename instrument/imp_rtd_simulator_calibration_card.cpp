@@ -107,19 +107,19 @@ std::int32_t ImpRTDSimulatorCalibrationCard::put_BackplaneConnectionEnabled(bool
   CardOperation op(*session, *state,
                    "ImpRTDSimulatorCalibrationCard::put_BackplaneConnectionEnabled");
   op.Trace({op.Log().FormatBool("enable", enable)});
-  return op.Put(0x000B0608, nullptr, enable, [](CardOperation& o) -> bool* {
-    return &o.State().calibration.BackplaneConnectionEnabled;
-  });
+  return op.Put(0x000B0608, nullptr, enable,
+                InState(&ImpRTDSimulatorState::calibration,
+                        &RTDSimulatorCalibration::BackplaneConnectionEnabled));
 }
 
 std::int32_t ImpRTDSimulatorCalibrationCard::get_BackplaneConnectionEnabled(bool* enable) {
   CardOperation op(*session, *state,
                    "ImpRTDSimulatorCalibrationCard::get_BackplaneConnectionEnabled");
   op.Trace({});
-  return op.Get(
-      0x000B0609, nullptr, enable,
-      [](CardOperation& o) -> bool* { return &o.State().calibration.BackplaneConnectionEnabled; },
-      "enable");
+  return op.Get(0x000B0609, nullptr, enable,
+                InState(&ImpRTDSimulatorState::calibration,
+                        &RTDSimulatorCalibration::BackplaneConnectionEnabled),
+                "enable");
 }
 
 std::int32_t ImpRTDSimulatorCalibrationCard::put_BackplaneConnectionChannel(

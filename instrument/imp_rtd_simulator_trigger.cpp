@@ -27,22 +27,18 @@ constexpr TriggerValue kTriggerOutput{"ImpRTDSimulatorTrigger::put_TriggerOutput
                                       "ImpRTDSimulatorTrigger::get_TriggerOutput", 0x000B011D,
                                       0x000B011E, &RTDSimulatorTrigger::TriggerOutput};
 
-auto InTrigger(std::int32_t RTDSimulatorTrigger::*field) {
-  return [field](CardOperation& op) -> std::int32_t* { return &(op.State().trigger.*field); };
-}
-
 std::int32_t PutTrigger(LibrarySession& session, ImpRTDSimulatorState& state,
                         const TriggerValue& setting, std::int32_t value) {
   CardOperation op(session, state, setting.putName);
   op.Trace({op.Log().FormatInt("value", value)});
-  return op.Put(setting.putCode, nullptr, value, InTrigger(setting.field));
+  return op.Put(setting.putCode, nullptr, value, InState(&ImpRTDSimulatorState::trigger, setting.field));
 }
 
 std::int32_t GetTrigger(LibrarySession& session, ImpRTDSimulatorState& state,
                         const TriggerValue& setting, std::int32_t* value) {
   CardOperation op(session, state, setting.getName);
   op.Trace({});
-  return op.Get(setting.getCode, nullptr, value, InTrigger(setting.field), "value");
+  return op.Get(setting.getCode, nullptr, value, InState(&ImpRTDSimulatorState::trigger, setting.field), "value");
 }
 
 }  // namespace
