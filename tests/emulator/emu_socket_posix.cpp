@@ -1,4 +1,5 @@
 #include "tests/emulator/emu_socket.h"
+#include "tests/emulator/emu_resolve.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -25,27 +26,6 @@ void MakeNonBlocking(int fd) {
 void SetNoDelay(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-bool ToSockAddr(const std::string& address, std::uint16_t port, sockaddr_in& out) {
-  std::memset(&out, 0, sizeof out);
-  out.sin_family = AF_INET;
-  out.sin_port = htons(port);
-  return inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1;
-}
-
-// A numeric address, else the first IPv4 address the resolver gives.
-bool Resolve(const std::string& host, std::uint16_t port, sockaddr_in& out) {
-  if (ToSockAddr(host, port, out)) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
-  out = *reinterpret_cast<sockaddr_in*>(list->ai_addr);
-  out.sin_port = htons(port);
-  freeaddrinfo(list);
-  return true;
 }
 
 WaitResult Wait(const Socket& s, short events, int timeoutMs) {

@@ -1,4 +1,5 @@
 #include "tests/emulator/emu_socket.h"
+#include "tests/emulator/emu_resolve.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -18,27 +19,6 @@ void MakeNonBlocking(SOCKET s) {
 void SetNoDelay(SOCKET s) {
   BOOL one = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
-}
-
-bool ToSockAddr(const std::string& address, std::uint16_t port, sockaddr_in& out) {
-  ZeroMemory(&out, sizeof out);
-  out.sin_family = AF_INET;
-  out.sin_port = htons(port);
-  return InetPtonA(AF_INET, address.c_str(), &out.sin_addr) == 1;
-}
-
-// A numeric address, else the first IPv4 address the resolver gives.
-bool Resolve(const std::string& host, std::uint16_t port, sockaddr_in& out) {
-  if (ToSockAddr(host, port, out)) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
-  out = *reinterpret_cast<sockaddr_in*>(list->ai_addr);
-  out.sin_port = htons(port);
-  freeaddrinfo(list);
-  return true;
 }
 
 std::string ErrorText(int code) { return "socket error " + std::to_string(code); }
