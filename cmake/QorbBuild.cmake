@@ -70,6 +70,14 @@ function(qorb_static_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
+# qorb_portable_library(name DIR dir [LIBS ...]): a platform-neutral static library of
+# a portable/ folder, built in every flavour and linked by every test and fuzz program.
+function(qorb_portable_library name)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  qorb_static_library(${name} DIR ${A_DIR} LIBS ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QORB_PORTABLE_LIBS ${name})
+endfunction()
+
 # qorb_test(name GLOB pattern... LIBS ... [NO_MAIN]): one GoogleTest program from
 # the *_test.cpp files matched by the patterns; in the native build each test case
 # is its own CTest test, discovered when CTest runs.
