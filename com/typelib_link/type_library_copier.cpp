@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "com/typelib_link/instance_size_patch.h"
 #include "com/typelib_link/scoped_bstr.h"
 #include "com/typelib_link/scoped_type_data.h"
 
@@ -62,8 +63,14 @@ HRESULT TypeLibraryCopier::Write(const std::wstring& output,
     return Fail(TYPE_E_ELEMENTNOTFOUND, L"finding every coclass to insert into");
   for (auto& type : types_)
     if (FAILED(hr = type->LayOut())) return Fail(hr, L"laying out a type");
-  hr = target_->SaveAllChanges();
-  return FAILED(hr) ? Fail(hr, L"saving " + output) : S_OK;
+  if (FAILED(hr = target_->SaveAllChanges())) return Fail(hr, L"saving " + output);
+  // The writer chooses its own instance sizes (the pointer size for an
+  // enumeration); the compiled library's are the right ones.
+  types_.clear();
+  target_.Reset();
+  std::wstring what;
+  if (FAILED(hr = PatchInstanceSizes(output, instance_sizes_, &what))) return Fail(hr, what);
+  return S_OK;
 }
 
 HRESULT TypeLibraryCopier::CopyLibraryAttributes() {
@@ -103,6 +110,7 @@ HRESULT TypeLibraryCopier::CreateTypes() {
         FAILED(hr = created.As(&created2)))
       return Fail(hr, std::wstring(L"creating type ") + d.name.c_str());
     types_.push_back(created2);
+    instance_sizes_.push_back(0);
   }
   return S_OK;
 }
@@ -118,6 +126,7 @@ HRESULT TypeLibraryCopier::CopyType(UINT index, const std::vector<CoclassInserti
       FAILED(hr = ReadDocumentation(from.Get(), MEMBERID_NIL, &d)))
     return Fail(hr, L"reading type " + std::to_wstring(index));
   const std::wstring name = d.name.c_str();
+  instance_sizes_[index] = attr->cbSizeInstance;
   if (FAILED(hr = to->SetGuid(attr->guid)) || FAILED(hr = to->SetTypeFlags(attr->wTypeFlags)) ||
       FAILED(hr = to->SetVersion(attr->wMajorVerNum, attr->wMinorVerNum)) ||
       FAILED(hr = to->SetAlignment(attr->cbAlignment)) ||

@@ -59,6 +59,7 @@ class TypeLibraryCopier {
   ComPtr<ITypeLib> imported_;
   ComPtr<ICreateTypeLib2> target_;
   std::vector<ComPtr<ICreateTypeInfo2>> types_;
+  std::vector<ULONG> instance_sizes_;  // of the compiled library, by type index
   // Type descriptions handed to the writer must stay put until it has copied them.
   std::deque<TYPEDESC> typedesc_arena_;
   DWORD library_help_context_;

@@ -96,6 +96,25 @@ TEST(TypeLibEnumerations, MembersCountUpFrom1000) {
   }
 }
 
+// Clients size enumeration arguments and fields from the library: each is a signed
+// 32-bit integer on 64-bit Windows too.
+TEST(TypeLibEnumerations, EveryEnumerationIsFourBytes) {
+  ComPtr<ITypeLib> lib = LoadDriverTypeLib();
+  ASSERT_TRUE(lib);
+  int enumerations = 0;
+  for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+    ComPtr<ITypeInfo> info;
+    ASSERT_HRESULT_SUCCEEDED(lib->GetTypeInfo(i, &info));
+    ScopedTypeAttr attr(info.Get());
+    ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(attr.out()));
+    if (attr->typekind != TKIND_ENUM) continue;
+    ++enumerations;
+    EXPECT_EQ(attr->cbSizeInstance, 4u) << Describe(info.Get()).name;
+    EXPECT_EQ(attr->cbAlignment, 4u) << Describe(info.Get()).name;
+  }
+  EXPECT_EQ(enumerations, 9);
+}
+
 TEST(TypeLibEnumerations, ErrorCodesAreSignedHresults) {
   ComPtr<ITypeInfo> info = FindType("QORBRTDSimulatorErrorCodesEnum");
   ASSERT_TRUE(info);
