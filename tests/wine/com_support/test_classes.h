@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "com_support_test.h"
+#include "platform/com_support/com_class_info.h"
 #include "platform/com_support/com_co_class.h"
+#include "platform/com_support/com_error_info.h"
 #include "platform/com_support/com_interface_table.h"
 #include "platform/com_support/com_object_root.h"
 
@@ -103,5 +105,36 @@ class TestSolo : public ComObjectRoot,
   STDMETHOD(Beta)(long* value) override {
     *value = 22;
     return S_OK;
+  }
+};
+
+// A class described by the test type library (as TestCounter) that reports errors
+// through COM error information.
+class TestDescribed : public ComObjectRoot,
+                      public CComCoClass<TestDescribed, &CLSID_TestCounter>,
+                      public ComSupportErrorInfo<TestDescribed>,
+                      public ComProvideClassInfo<TestDescribed>,
+                      public ITestBeta {
+ public:
+  static constexpr HRESULT kBetaFailure = 0x80040213;
+  QORB_COM_DECLARE_IUNKNOWN()
+  static const ComInterfaceEntry* InterfaceTable() {
+    static const ComInterfaceEntry table[] = {
+        ComInterface<TestDescribed, ISupportErrorInfo>(),
+        ComInterface<TestDescribed, IProvideClassInfo2>(),
+        ComInterfaceAs<TestDescribed, IProvideClassInfo, IProvideClassInfo2>(),
+        ComInterface<TestDescribed, ITestBeta>(),
+        ComInterfaceTableEnd()};
+    return table;
+  }
+  static const IID* const* ErrorInfoInterfaces() {
+    static const IID* const list[] = {&__uuidof(IProvideClassInfo),
+                                      &__uuidof(IProvideClassInfo2), &IID_ITestBeta, nullptr};
+    return list;
+  }
+  // Fails with error information naming the help topic 3 of "test.chm".
+  STDMETHOD(Beta)(long*) override {
+    SetComErrorInfo(L"Beta failed.", L"ComSupportTest.TestCounter.1", IID_ITestBeta, L"test.chm", 3);
+    return kBetaFailure;
   }
 };
