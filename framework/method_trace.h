@@ -1,0 +1,48 @@
+// The trace of one COM method call, made on the method's stack frame after its checks.
+// When the session's trace file is open at construction, it writes the "Method" record's
+// start (name, interface, start time, thread, time stamp, In and InOut parameters) at once
+// and completes it (Out and InOut parameters, HRESULT with the error message, execution
+// time) when it goes, whatever the way out. Whether it writes is decided once, at
+// construction. When the trace is off it costs the parameter records and nothing else.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class CTraceParameter;
+class CTraceWriter;
+
+class CMethodTrace {
+ public:
+  static constexpr int kMaxParameters = 25;
+
+  // Takes ownership of the parameter records up to the first null; the first 25 are
+  // traced and any further ones are freed at once. The names are copied only when the
+  // trace is active. result is the method's HRESULT variable, read at the end.
+  CMethodTrace(CTraceWriter* writer, const char* interfaceName, const char* methodName, HRESULT* result,
+               std::initializer_list<CTraceParameter*> parameters);
+  virtual ~CMethodTrace();
+  CMethodTrace(const CMethodTrace&) = delete;
+  CMethodTrace& operator=(const CMethodTrace&) = delete;
+
+  virtual HRESULT WriteEntryRecord();
+  virtual HRESULT WriteExitRecord();
+
+  bool IsActive() const { return active_; }
+
+ private:
+  HRESULT WriteParameters(bool entry);
+  void WriteResult();
+
+  bool active_ = false;
+  CTraceWriter* writer_;
+  std::string interfaceName_;
+  std::string methodName_;
+  HRESULT* result_;
+  CTraceParameter* parameters_[kMaxParameters] = {};
+  std::int32_t count_ = 0;
+  std::uint64_t entryCounter_ = 0;
+};
