@@ -1,5 +1,6 @@
 #include "framework/trace_parameter.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -9,6 +10,55 @@
 #include "platform/com_support/com_variant.h"
 
 namespace {
+
+// Blocks of freed records, kept for the next records made. A short spin lock guards the
+// list: it is held for a few instructions, never while anything else runs.
+class RecordBlockCache {
+ public:
+  static constexpr int kMost = 64;
+  void* Pop() {
+    Hold hold(busy_);
+    Block* block = head_;
+    if (block) {
+      head_ = block->next;
+      --count_;
+    }
+    return block;
+  }
+  bool Push(void* memory) {
+    Hold hold(busy_);
+    if (count_ == kMost) return false;
+    Block* block = static_cast<Block*>(memory);
+    block->next = head_;
+    head_ = block;
+    ++count_;
+    return true;
+  }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  class Hold {
+   public:
+    explicit Hold(std::atomic_flag& busy) : busy_(busy) {
+      while (busy_.test_and_set(std::memory_order_acquire)) SwitchToThread();
+    }
+    ~Hold() { busy_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag& busy_;
+  };
+  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+  Block* head_ = nullptr;
+  int count_ = 0;
+};
+
+// Never destroyed: records may be freed while the module unloads.
+RecordBlockCache& RecordBlocks() {
+  static RecordBlockCache* cache = new RecordBlockCache();
+  return *cache;
+}
 
 constexpr char kNotSet[] = "(not set)";
 const char* const kDirectionNames[] = {"In", "Out", "InOut"};
@@ -70,6 +120,19 @@ void WriteArray(CTraceWriter& writer, SAFEARRAY* array) {
 }
 
 }  // namespace
+
+void* CTraceParameter::operator new(std::size_t size) {
+  if (size == sizeof(CTraceParameter)) {
+    if (void* block = RecordBlocks().Pop()) return block;
+  }
+  return ::operator new(size);
+}
+
+void CTraceParameter::operator delete(void* block, std::size_t size) {
+  if (block == nullptr) return;
+  if (size == sizeof(CTraceParameter) && RecordBlocks().Push(block)) return;
+  ::operator delete(block);
+}
 
 CTraceParameter::CTraceParameter(const char* name, VARIANT_BOOL value) : name_(name) {
   V_VT(&value_) = VT_BOOL;

@@ -42,9 +42,14 @@ class CTraceParameter {
   CTraceParameter(const char* name, SAFEARRAY* array);   // an in-array
   CTraceParameter(const char* name, SAFEARRAY** array);  // an in/out array
   explicit CTraceParameter(const char* name);            // a password: masked
-  ~CTraceParameter();
+  virtual ~CTraceParameter();
   CTraceParameter(const CTraceParameter&) = delete;
   CTraceParameter& operator=(const CTraceParameter&) = delete;
+
+  // Every traced call makes its records whether tracing is on or not: they come from a
+  // small per-thread cache of blocks rather than from the heap each time.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   std::int32_t GetDirection() const { return direction_; }
   const std::string& GetName() const { return name_; }
