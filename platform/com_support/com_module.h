@@ -1,7 +1,7 @@
 // The base of a COM server's module object: one static instance per DLL, built before
-// DllMain runs. It holds the object map and the class factories made from it, and
-// answers DllGetClassObject and DllCanUnloadNow. The lock count it reads is
-// ComModuleLock's: live objects plus LockServer locks.
+// DllMain runs. It holds the object map and the class factories made from it, answers
+// DllGetClassObject and DllCanUnloadNow, and runs the server's registration. The lock
+// count it reads is ComModuleLock's: live objects plus LockServer locks.
 //
 //   class MeterModule : public ComModule {
 //    public:
@@ -10,7 +10,14 @@
 //   MeterModule module;
 //   STDAPI DllGetClassObject(REFCLSID c, REFIID i, void** o) { return module.GetClassObject(c, i, o); }
 //   STDAPI DllCanUnloadNow() { return module.CanUnloadNow(); }
+//   STDAPI DllRegisterServer() { return module.RegisterServer(true); }
+//   STDAPI DllUnregisterServer() { return module.UnregisterServer(true); }
 //   // DllMain: return FALSE on DLL_PROCESS_ATTACH when !module.IsInitialized().
+//
+// Registration runs REGISTRY resources of the module (portable/registry_script.h) with
+// the replacement words MODULE (the module file's full path), APPID (the settings'
+// AppID, when there is one) and, for a class's own script, CLSID (its class
+// identifier); identifiers in registry form, "{...}" in lower case.
 #pragma once
 
 #include <windows.h>
@@ -22,10 +29,13 @@
 #include "platform/com_support/com_object_map.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/critical_section.h"
+#include "platform/com_support/portable/registry_script.h"
 
 struct ComModuleSettings {
   const ComObjectMapEntry* objects;
   size_t objectCount;
+  const GUID* appId;   // the server's AppID; null: none
+  UINT appIdScriptId;  // REGISTRY resource registering the AppID; 0: none
 };
 
 class ComModule {
@@ -52,11 +62,34 @@ class ComModule {
   const ComObjectMapEntry* Objects() const { return settings_.objects; }
   size_t ObjectCount() const { return settings_.objectCount; }
 
+  // Per-user registration writes below HKEY_CURRENT_USER\Software\Classes instead of
+  // HKEY_CLASSES_ROOT and registers the type library for the user. Once set, it stays
+  // for the module's life.
+  void SetPerUserRegistration() { perUser_ = true; }
+  bool PerUserRegistration() const { return perUser_; }
+
+  // Registration, under the system default locale (the caller's is restored after):
+  // the AppID script, then each map entry's script in map order, then (withTypeLib) the
+  // module's type library. Unregistration: each entry's script in map order, the type
+  // library, then the AppID script. The first failure stops the steps and is returned;
+  // nothing done before it is undone.
+  HRESULT RegisterServer(bool withTypeLib);
+  HRESULT UnregisterServer(bool withTypeLib);
+
+ protected:
+  // The replacement words of every script (values in UTF-8). A derived module adding
+  // words of its own calls this first. Throws std::bad_alloc.
+  virtual HRESULT AddReplacements(RegistryReplacements* words);
+
  private:
+  HRESULT RunScripts(bool install, bool withTypeLib);
+  HRESULT RunScript(HKEY root, const RegistryReplacements& words, UINT id, bool install);
+
   HRESULT FactoryOf(size_t index, ComPtr<IClassFactory>* factory);
 
   ComModuleSettings settings_;
   CriticalSection lock_;
   std::vector<ComPtr<IClassFactory>> factories_;  // one slot per map entry
   bool initialized_ = false;
+  bool perUser_ = false;
 };

@@ -32,7 +32,7 @@ struct ModuleFixture : ::testing::Test {
     EXPECT_EQ(S_OK, module.GetClassObject(CLSID_TestCounter, IID_IClassFactory, factory.OutVoid()));
     return factory;
   }
-  ComModule module{ComModuleSettings{kObjects, 2}};
+  ComModule module{ComModuleSettings{kObjects, 2, nullptr, 0}};
 };
 
 TEST_F(ModuleFixture, GivesOneKeptFactoryPerCreatableClass) {
@@ -65,7 +65,7 @@ TEST_F(ModuleFixture, RefusesClassesWithoutClassObjectAndBadArguments) {
 }
 
 TEST_F(ModuleFixture, UninitialisedModuleGivesNoClassObject) {
-  ComModule broken{ComModuleSettings{kObjects, static_cast<size_t>(-1) / 2}};  // table too large
+  ComModule broken{ComModuleSettings{kObjects, static_cast<size_t>(-1) / 2, nullptr, 0}};  // table too large
   EXPECT_FALSE(broken.IsInitialized());
   void* out = reinterpret_cast<void*>(0x1234);
   EXPECT_EQ(E_UNEXPECTED, broken.GetClassObject(CLSID_TestCounter, IID_IClassFactory, &out));

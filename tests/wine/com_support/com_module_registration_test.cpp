@@ -1,0 +1,93 @@
+// Server registration by the module base: the AppID script, each class's script in map
+// order, the type library; and the exact reverse. HKEY_CLASSES_ROOT (or the user's key)
+// is sent to a scratch key for the test, so the prefix's own classes stay untouched.
+#include <gtest/gtest.h>
+
+#include "platform/com_support/com_code_module.h"
+#include "platform/com_support/com_module.h"
+#include "registry_snapshot.h"
+#include "test_classes.h"
+
+namespace {
+
+const GUID kAppId = {0x8C1E4B3A, 0x0D2F, 0x4E6B, {0x9A, 0x7C, 0x5F, 0x3E, 0x2D, 0x1C, 0x0B, 0x9A}};
+const wchar_t kAppIdText[] = L"{8c1e4b3a-0d2f-4e6b-9a7c-5f3e2d1c0b9a}";
+const wchar_t kCounterKey[] = L"CLSID\\{6e0b3a11-2c4d-4f7e-9a51-0c3d5b7e9a20}";
+const wchar_t kSoloKey[] = L"CLSID\\{6e0b3a11-2c4d-4f7e-9a51-0c3d5b7e9a21}";
+const wchar_t kTypeLibKey[] = L"TypeLib\\{6e0b3a11-2c4d-4f7e-9a51-0c3d5b7e9a10}\\2.5";
+
+const ComObjectMapEntry kObjects[] = {
+    ComObjectEntryNotCreatable<TestSolo>(203),
+    ComObjectEntry<TestCounter>(202),
+};
+
+class TestModule : public ComModule {
+ public:
+  TestModule() : ComModule(ComModuleSettings{kObjects, 2, &kAppId, 201}) {}
+};
+
+// The keys every machine has below its classes root.
+void AddMachineKeys(ScratchKey& classes) {
+  for (const wchar_t* key : {L"AppID", L"CLSID", L"TypeLib", L"Interface"}) classes.Add(key);
+}
+
+TEST(ModuleRegistration, RegistersEverythingAndItsReverseLeavesTheRootAsFound) {
+  ScratchKey classes(L"classes");
+  AddMachineKeys(classes);
+  const RegistrySnapshot before = TakeSnapshot(classes.Get());
+  const LCID callerLocale = GetThreadLocale();
+  TestModule module;
+  {
+    PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
+    ASSERT_EQ(S_OK, module.RegisterServer(true));
+  }
+  EXPECT_EQ(callerLocale, GetThreadLocale());
+  EXPECT_EQ(L"ComSupportTestLib", classes.Value(std::wstring(L"AppID\\") + kAppIdText, L""));
+  EXPECT_EQ(kAppIdText, classes.Value(L"AppID\\test_com_support.exe", L"AppID"));
+  EXPECT_EQ(ComCodeModulePath(), classes.Value(std::wstring(kCounterKey) + L"\\InprocServer32", L""));
+  EXPECT_EQ(kAppIdText, classes.Value(kCounterKey, L"AppID"));
+  EXPECT_EQ(L"{6e0b3a11-2c4d-4f7e-9a51-0c3d5b7e9a20}",
+            classes.Value(L"ComSupportTest.TestCounter.1\\CLSID", L""));
+  EXPECT_EQ(L"TestSolo Class", classes.Value(kSoloKey, L""));
+  EXPECT_TRUE(classes.Exists(kTypeLibKey));
+  {
+    PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
+    ASSERT_EQ(S_OK, module.UnregisterServer(true));
+  }
+  EXPECT_EQ(before, TakeSnapshot(classes.Get()));
+}
+
+TEST(ModuleRegistration, PerUserRegistrationWritesBelowTheUsersClasses) {
+  ScratchKey classes(L"classes");
+  ScratchKey user(L"user");
+  const RegistrySnapshot machineBefore = TakeSnapshot(classes.Get());
+  TestModule module;
+  module.SetPerUserRegistration();
+  EXPECT_TRUE(module.PerUserRegistration());
+  PredefinedKeyOverride machine(HKEY_CLASSES_ROOT, classes.Get());
+  PredefinedKeyOverride currentUser(HKEY_CURRENT_USER, user.Get());
+  ASSERT_EQ(S_OK, module.RegisterServer(false));
+  EXPECT_TRUE(user.Exists(std::wstring(L"Software\\Classes\\") + kCounterKey));
+  EXPECT_TRUE(user.Exists(std::wstring(L"Software\\Classes\\AppID\\") + kAppIdText));
+  EXPECT_EQ(machineBefore, TakeSnapshot(classes.Get()));
+  ASSERT_EQ(S_OK, module.UnregisterServer(false));
+  EXPECT_FALSE(user.Exists(std::wstring(L"Software\\Classes\\") + kCounterKey));
+  EXPECT_FALSE(user.Exists(L"Software\\Classes\\ComSupportTest.TestCounter.1"));
+}
+
+TEST(ModuleRegistration, FirstFailureStopsTheSteps) {
+  const ComObjectMapEntry broken[] = {
+      ComObjectEntry<TestCounter>(299),  // no such resource
+      ComObjectEntryNotCreatable<TestSolo>(203),
+  };
+  ScratchKey classes(L"classes");
+  AddMachineKeys(classes);
+  ComModule module(ComModuleSettings{broken, 2, &kAppId, 201});
+  PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
+  EXPECT_TRUE(FAILED(module.RegisterServer(true)));
+  EXPECT_TRUE(classes.Exists(std::wstring(L"AppID\\") + kAppIdText));  // not undone
+  EXPECT_FALSE(classes.Exists(kSoloKey));
+  EXPECT_FALSE(classes.Exists(kTypeLibKey));
+}
+
+}  // namespace
