@@ -1,36 +1,43 @@
 // The base of every COM class of the driver, for objects used from any thread: an
-// atomic reference count and the object's own recursive lock. How a class uses it,
-// with the interface table and the creators:
+// atomic reference count and the object's own recursive lock. How a class uses it with
+// the rest of the helpers (all in platform/com_support/com_support.h):
 //
 //   class Meter : public ComObjectRoot,
 //                 public CComCoClass<Meter, &CLSID_Meter>,
-//                 public ComSupportErrorInfo<Meter>,
-//                 public IMeter {                  // IMeter derives from IMeterBase
+//                 public ComSupportErrorInfo<Meter>,   // ISupportErrorInfo
+//                 public ComProvideClassInfo<Meter>,   // IProvideClassInfo(2)
+//                 public IMeter {                      // IMeter derives from IMeterBase
 //    public:
-//     static constexpr bool kAggregatable = false;  // default: true
-//     QORB_COM_DECLARE_IUNKNOWN()                   // AddRef etc. callable inside Meter
+//     static constexpr bool kAggregatable = false;     // leave out to allow aggregation
+//     QORB_COM_DECLARE_IUNKNOWN()                      // lets Meter call AddRef etc.
 //     static const ComInterfaceEntry* InterfaceTable() {
 //       static const ComInterfaceEntry table[] = {
-//           ComInterface<Meter, ISupportErrorInfo>(),  // first row: also IUnknown
+//           ComInterface<Meter, ISupportErrorInfo>(),   // first row: also IUnknown
+//           ComInterface<Meter, IProvideClassInfo2>(),
+//           ComInterfaceAs<Meter, IProvideClassInfo, IProvideClassInfo2>(),
 //           ComInterface<Meter, IMeter>(),
-//           ComInterfaceAs<Meter, IMeterBase, IMeter>(),
+//           ComInterfaceAs<Meter, IMeterBase, IMeter>(),  // one pointer, two identifiers
 //           ComInterfaceTableEnd()};
 //       return table;
 //     }
-//     static const IID* const* ErrorInfoInterfaces();  // see com_error_info.h
-//     HRESULT FinalConstruct();   // optional: runs once after construction
-//     void FinalRelease();        // optional: runs once before destruction
+//     static const IID* const* ErrorInfoInterfaces() {
+//       static const IID* const list[] = {&__uuidof(IMeter), &__uuidof(IMeterBase), nullptr};
+//       return list;
+//     }
+//     HRESULT FinalConstruct();  // optional: runs once after construction
+//     void FinalRelease();       // optional: runs once before destruction
 //     STDMETHOD(Read)(double* value) override {
-//       ComObjectLock guard(*this);                 // the object's own lock
+//       ComObjectLock guard(*this);  // the object's own lock, for the whole call
 //       ...
 //     }
 //   };
 //
-// Create it with Meter::CreateInstance(outer, riid, &out) (com_co_class.h), or with
-// CComObject<Meter>::CreateInstance(&object) for an object with no reference taken yet.
-// The creators (CComObject, CComAggObject with CComContainedObject) supply the final
-// QueryInterface, AddRef and Release over the table; every live object holds a lock on
-// the module. A class is never deleted other than by its creator's Release.
+// Create it with Meter::CreateInstance(outer, iid, &out) (what its class factory calls),
+// or with CComObject<Meter>::CreateInstance(&object) for an object with no reference
+// taken yet. The creators (CComObject, CComAggObject with CComContainedObject) supply the
+// final QueryInterface, AddRef and Release over the table, for every base that declares
+// them; every live object holds a lock on the module. An object is never deleted other
+// than by its creator's Release.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 // Standalone objects: reference counts, QueryInterface over the interface table, the
 // module lock, creation failures and the object's own lock.
+#include "platform/com_support/com_support.h"  // first: the umbrella header stands alone
+
 #include <gtest/gtest.h>
 
 #include <thread>

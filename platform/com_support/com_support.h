@@ -1,0 +1,23 @@
+// Everything a COM class or module of the driver needs from the COM class helpers.
+#pragma once
+
+#include "platform/com_support/com_agg_object.h"
+#include "platform/com_support/com_bstr.h"
+#include "platform/com_support/com_class_factory.h"
+#include "platform/com_support/com_class_info.h"
+#include "platform/com_support/com_co_class.h"
+#include "platform/com_support/com_contained_object.h"
+#include "platform/com_support/com_error_info.h"
+#include "platform/com_support/com_exception_guard.h"
+#include "platform/com_support/com_interface_table.h"
+#include "platform/com_support/com_module.h"
+#include "platform/com_support/com_module_lock.h"
+#include "platform/com_support/com_object.h"
+#include "platform/com_support/com_object_map.h"
+#include "platform/com_support/com_object_root.h"
+#include "platform/com_support/com_ptr.h"
+#include "platform/com_support/com_registrar.h"
+#include "platform/com_support/com_safe_array.h"
+#include "platform/com_support/com_strings.h"
+#include "platform/com_support/com_variant.h"
+#include "platform/com_support/critical_section.h"
