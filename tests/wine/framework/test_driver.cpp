@@ -1,0 +1,303 @@
+#include "test_driver.h"
+
+#include "framework/coercion_record_list.h"
+
+LiveCounts& Live() {
+  static LiveCounts counts;
+  return counts;
+}
+
+std::vector<std::string>& ChannelCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+namespace {
+
+const CCallContext& ResetContext() {
+  static const CCallContext context(__uuidof(IIviDriverUtility), "IIviDriverUtility", "Reset");
+  return context;
+}
+
+const CCallContext& PutContext(const char* method) {
+  // One record per put method, as the entry bodies keep them.
+  static const CCallContext cache(__uuidof(IIviDriverOperation), "IIviDriverOperation", "put_Cache");
+  static const CCallContext interchange(__uuidof(IIviDriverOperation), "IIviDriverOperation",
+                                        "put_InterchangeCheck");
+  static const CCallContext status(__uuidof(IIviDriverOperation), "IIviDriverOperation",
+                                   "put_QueryInstrumentStatus");
+  static const CCallContext range(__uuidof(IIviDriverOperation), "IIviDriverOperation", "put_RangeCheck");
+  static const CCallContext coercions(__uuidof(IIviDriverOperation), "IIviDriverOperation",
+                                      "put_RecordCoercions");
+  static const CCallContext simulate(__uuidof(IIviDriverOperation), "IIviDriverOperation", "put_Simulate");
+  for (const CCallContext* c : {&cache, &interchange, &status, &range, &coercions, &simulate}) {
+    if (c->GetMethodName() == method) return *c;
+  }
+  return cache;
+}
+
+TestDriver* DriverOf(UtilityShim* shim) { return static_cast<TestDriver*>(shim); }
+TestDriver* DriverOf(OperationShim* shim) { return static_cast<TestDriver*>(shim); }
+
+}  // namespace
+
+// --- Shims ------------------------------------------------------------------------------
+
+HRESULT UtilityShim::Reset() {
+  TestDriver& driver = *DriverOf(this);
+  TestDriver::CallScope scope(driver, ResetContext());
+  const CCallContext* context = nullptr;
+  driver.GetCallContext(&context);
+  driver.calls.push_back(std::string("COM Reset in ") + (context ? context->GetMethodName() : "?"));
+  const HRESULT hr = driver.CDriver::Reset();
+  return FAILED(hr) ? hr : driver.script.utilityReset;
+}
+
+HRESULT OperationShim::Put(const char* method, HRESULT (CDriver::*put)(VARIANT_BOOL), VARIANT_BOOL val) {
+  TestDriver& driver = *DriverOf(this);
+  TestDriver::CallScope scope(driver, PutContext(method));
+  driver.calls.push_back(std::string(method) + (val ? "=true" : "=false"));
+  return (driver.*put)(val);
+}
+
+HRESULT OperationShim::put_Cache(VARIANT_BOOL val) { return Put("put_Cache", &CDriver::put_Cache, val); }
+HRESULT OperationShim::put_InterchangeCheck(VARIANT_BOOL val) {
+  return Put("put_InterchangeCheck", &CDriver::put_InterchangeCheck, val);
+}
+HRESULT OperationShim::put_QueryInstrumentStatus(VARIANT_BOOL val) {
+  return Put("put_QueryInstrumentStatus", &CDriver::put_QueryInstrumentStatus, val);
+}
+HRESULT OperationShim::put_RangeCheck(VARIANT_BOOL val) {
+  return Put("put_RangeCheck", &CDriver::put_RangeCheck, val);
+}
+HRESULT OperationShim::put_RecordCoercions(VARIANT_BOOL val) {
+  return Put("put_RecordCoercions", &CDriver::put_RecordCoercions, val);
+}
+HRESULT OperationShim::put_Simulate(VARIANT_BOOL val) {
+  return Put("put_Simulate", &CDriver::put_Simulate, val);
+}
+
+// --- Driver -----------------------------------------------------------------------------
+
+TestDriver::TestDriver() : reporter(this) { ++Live().drivers; }
+TestDriver::~TestDriver() { --Live().drivers; }
+
+TestDriver* TestDriver::Create() {
+  TestDriver* driver = new TestDriver();
+  driver->AddRef();
+  driver->driverInfo.prefix = "TestDriver";
+  driver->driverInfo.identifier = "TestDriver";
+  driver->driverInfo.vendor = "Test Vendor";
+  driver->driverInfo.description = "Test driver";
+  driver->driverInfo.revision = "1.2.3";
+  driver->driverInfo.supportedInstrumentModels = "m1";
+  driver->driverInfo.defaultModel = "m1";
+  driver->driverInfo.specificationMajorVersion = 4;
+  driver->driverInfo.specificationMinorVersion = 5;
+  driver->driverInfo.coercionRecordCapacity = 3;
+  driver->InitializeNode();
+  return driver;
+}
+
+HRESULT TestDriver::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IIviDriverUtility))) {
+    *object = static_cast<IIviDriverUtility*>(this);
+  } else if (IsEqualIID(iid, __uuidof(IIviDriverOperation))) {
+    *object = static_cast<IIviDriverOperation*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG TestDriver::AddRef() { return ++refs; }
+
+ULONG TestDriver::Release() {
+  const ULONG count = --refs;
+  if (count == 0) {
+    ReleaseNode();
+    delete this;
+  }
+  return count;
+}
+
+TestDriver::CallScope::CallScope(TestDriver& driver, const CCallContext& context) : driver_(driver) {
+  driver_.PushCallContext(&context);
+}
+TestDriver::CallScope::~CallScope() { driver_.PopCallContext(); }
+
+void TestDriver::MapVirtualName(const std::string& virtualName, const std::string& physicalName) {
+  std::string key = virtualName;
+  for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  virtualToPhysical[key] = physicalName;
+  std::string reverse = physicalName;
+  for (char& c : reverse) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  physicalToVirtual[reverse] = virtualName;
+}
+
+void TestDriver::SetInitialSetting(const std::string& name, const VARIANT& value) {
+  initialSettings[name].CopyFrom(&value);
+}
+
+TestChannel* TestDriver::Channel(std::size_t position) const {
+  const ChildArray* channels = GetChildren("TestChannel");
+  if (channels == nullptr || position >= channels->size()) return nullptr;
+  return static_cast<TestChannel*>((*channels)[position]);
+}
+
+std::size_t TestDriver::ChannelCount() const {
+  const ChildArray* channels = GetChildren("TestChannel");
+  return channels == nullptr ? 0 : channels->size();
+}
+
+HRESULT TestDriver::OnFinalConstruct() {
+  calls.push_back("OnFinalConstruct");
+  return S_OK;
+}
+
+void TestDriver::OnFinalRelease() { calls.push_back("OnFinalRelease"); }
+
+HRESULT TestDriver::OnInitialize() {
+  calls.push_back("OnInitialize");
+  return script.driverOnInitialize;
+}
+
+HRESULT TestDriver::OnClose() {
+  calls.push_back("OnClose");
+  return script.driverOnClose;
+}
+
+HRESULT TestDriver::GetIO(IInstrumentIO** io) {
+  calls.push_back("GetIO");
+  if (script.ioAvailable) {
+    *io = reinterpret_cast<IInstrumentIO*>(this);  // never called through: the doubles log
+    return S_OK;
+  }
+  *io = nullptr;
+  return ReportError(0x30, {"IO not available."});
+}
+
+const std::string& TestDriver::GetClassName() const {
+  static const std::string name = "TestDriver";
+  return name;
+}
+
+const RepCapDescriptor* const* TestDriver::GetRepCapDescriptors() const {
+  static const RepCapDescriptor* const descriptors[] = {&TestChannel::kDescriptor, nullptr};
+  return descriptors;
+}
+
+HRESULT TestDriver::GetPhysicalNames(const std::string& className, std::vector<std::string>* names) {
+  calls.push_back("GetPhysicalNames " + className);
+  if (FAILED(script.physicalNamesResult)) return script.physicalNamesResult;
+  names->insert(names->end(), script.physicalNames.begin(), script.physicalNames.end());
+  return S_OK;
+}
+
+HRESULT TestDriver::QueryIdentity() {
+  calls.push_back("QueryIdentity");
+  return script.queryIdentity;
+}
+
+HRESULT TestDriver::OpenIO() {
+  calls.push_back("OpenIO");
+  return script.openIo;
+}
+
+HRESULT TestDriver::CloseIO() {
+  calls.push_back("CloseIO");
+  return script.closeIo;
+}
+
+// --- Channel ----------------------------------------------------------------------------
+
+namespace {
+
+struct FactoryScript {
+  int failsAt = -1;
+  int created = 0;
+};
+FactoryScript& Factory() {
+  static FactoryScript script;
+  return script;
+}
+
+const char* const* NoStaticNames() {
+  static const char* const names[] = {""};
+  return names;
+}
+
+TestDriver* DriverFor(const TestChannel& channel) { return static_cast<TestDriver*>(channel.GetDriver()); }
+
+}  // namespace
+
+const RepCapDescriptor TestChannel::kDescriptor = {"TestChannel", &TestChannel::Create, &NoStaticNames};
+
+TestChannel::TestChannel() { ++Live().channels; }
+TestChannel::~TestChannel() { --Live().channels; }
+
+void FailChannelCreationAt(int position) {
+  Factory().failsAt = position;
+  Factory().created = 0;
+}
+
+CRepCap* TestChannel::Create() {
+  if (Factory().created++ == Factory().failsAt) return nullptr;
+  return new TestChannel();
+}
+
+HRESULT TestChannel::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (!IsEqualIID(iid, IID_IUnknown)) return E_NOINTERFACE;
+  *object = static_cast<IUnknown*>(this);
+  AddRef();
+  return S_OK;
+}
+
+ULONG TestChannel::AddRef() { return ++refs; }
+
+ULONG TestChannel::Release() {
+  const ULONG count = --refs;
+  if (count == 0) {
+    ReleaseNode();
+    delete this;
+  }
+  return count;
+}
+
+HRESULT TestChannel::OnInitialize() {
+  ChannelCalls().push_back("OnInitialize " + GetPhysicalName());
+  TestDriver* driver = DriverFor(*this);
+  return driver && driver->script.channelInitializeFailsAt == GetIndex() ? E_FAIL : S_OK;
+}
+
+HRESULT TestChannel::OnClose() {
+  ChannelCalls().push_back("OnClose " + GetPhysicalName());
+  TestDriver* driver = DriverFor(*this);
+  return driver && driver->script.channelCloseFailsAt == GetIndex() ? E_ABORT : S_OK;
+}
+
+HRESULT TestChannel::GetIO(IInstrumentIO** io) {
+  CDriver* driver = GetDriver();
+  if (driver == nullptr) return E_UNEXPECTED;
+  return driver->GetIO(io);
+}
+
+IErrorReporter* TestChannel::GetErrorReporter() {
+  CDriver* driver = GetDriver();
+  return driver != nullptr ? driver->GetErrorReporter() : nullptr;
+}
+
+const std::string& TestChannel::GetClassName() const {
+  static const std::string name = "TestChannel";
+  return name;
+}
+
+const RepCapDescriptor* const* TestChannel::GetRepCapDescriptors() const {
+  static const RepCapDescriptor* const none[] = {nullptr};
+  return none;
+}
