@@ -33,12 +33,13 @@ class FrameworkTest : public ::testing::Test {
     return driver.Initialize(resource.Get(), idQuery ? VARIANT_TRUE : VARIANT_FALSE,
                              reset ? VARIANT_TRUE : VARIANT_FALSE, optionString.Get());
   }
-
-  static std::string Text(BSTR text) {
-    const ComBstr owned = ComBstr::Adopt(text);
-    return owned.ToNarrow(CP_THREAD_ACP);
-  }
 };
+
+// A BSTR's text, freeing the BSTR.
+inline std::string Text(BSTR text) {
+  const ComBstr owned = ComBstr::Adopt(text);
+  return owned.ToNarrow(CP_THREAD_ACP);
+}
 
 // The message id and inserts of a report, for compact expectations.
 inline ::testing::AssertionResult Reported(const ReportRecord& record, DWORD id,

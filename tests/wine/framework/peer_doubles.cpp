@@ -193,6 +193,7 @@ HRESULT CNode::WriteText(const std::string& text, std::int32_t timeout) {
   return Logged(*this, "write " + text + " " + std::to_string(timeout));
 }
 HRESULT CNode::WriteQueryTextString(const std::string& text, std::int32_t timeout) {
+  Io().statusChecksDuringQueries.push_back(GetQueryInstrumentStatusFlag());
   return Logged(*this, "query " + text + " " + std::to_string(timeout));
 }
 HRESULT CNode::ReadString(std::string* text, std::int32_t timeout) {

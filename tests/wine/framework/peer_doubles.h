@@ -12,6 +12,7 @@ struct IoLog {
   std::vector<std::string> replies;  // answers of the next reads, in order
   HRESULT readFailure = E_FAIL;      // a read with no reply left
   HRESULT openResult = S_OK;
+  std::vector<bool> statusChecksDuringQueries;  // QueryInstrumentStatus when each query was sent
   void Reset() { *this = IoLog(); }
 };
 IoLog& Io();

@@ -57,6 +57,7 @@ HRESULT OperationShim::Put(const char* method, HRESULT (CDriver::*put)(VARIANT_B
   TestDriver& driver = *DriverOf(this);
   TestDriver::CallScope scope(driver, PutContext(method));
   driver.calls.push_back(std::string(method) + (val ? "=true" : "=false"));
+  if (driver.script.failingPut == method) return E_ACCESSDENIED;
   return (driver.*put)(val);
 }
 

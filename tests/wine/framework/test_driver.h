@@ -41,6 +41,7 @@ struct DriverScript {
   bool modelSupported = true;
   HRESULT utilityReset = S_OK;       // what the COM Reset adds on top of the framework's
   bool ioAvailable = false;          // GetIO hands out an I/O object
+  std::string failingPut;            // this option put method fails with E_ACCESSDENIED
 };
 
 class TestChannel;
