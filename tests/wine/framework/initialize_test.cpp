@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/coercion_record_list.h"
+#include "framework/trace_writer.h"
 #include "framework_fixture.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Session, AFailureAfterTheTraceStartedClosesTheTraceFile) {
     driver->script.queryIdentity = c.queryIdentity;
     driver->calls.clear();
     EXPECT_TRUE(FAILED(Init(*driver, L"Simulate=true")));
-    EXPECT_EQ(Trace().closePending, c.closePending);
+    EXPECT_EQ(driver->GetTraceWriter()->GetClosePending(), c.closePending);
     EXPECT_EQ(driver->calls.back() == "CloseIO", c.closeIo);
     EXPECT_FALSE(driver->IsInitialized());
   }
@@ -156,7 +157,7 @@ TEST_F(Session, ATraceThatCannotStartEndsInitializeBeforeTheSessionOpens) {
   driver->calls.clear();
   EXPECT_EQ(Init(*driver, L"Simulate=true"), E_ACCESSDENIED);
   EXPECT_TRUE(driver->calls.empty());
-  EXPECT_FALSE(Trace().closePending);
+  EXPECT_FALSE(driver->GetTraceWriter()->GetClosePending());
 }
 
 TEST_F(Session, CloseSetsTheTraceToCloseAndIgnoresTheSessionsCloseResult) {
@@ -164,7 +165,7 @@ TEST_F(Session, CloseSetsTheTraceToCloseAndIgnoresTheSessionsCloseResult) {
   ASSERT_EQ(Init(*driver, L"Simulate=true"), S_OK);
   driver->script.closeIo = E_FAIL;
   EXPECT_EQ(driver->Close(), S_OK);
-  EXPECT_TRUE(Trace().closePending);
+  EXPECT_TRUE(driver->GetTraceWriter()->GetClosePending());
   EXPECT_FALSE(driver->IsInitialized());
 }
 

@@ -1,5 +1,5 @@
 // Small stand-ins for the framework operations that other parts of the framework supply
-// (configuration, method trace, reporting helpers, model queries, enumeration texts and
+// (configuration, trace start, reporting helpers, model queries, enumeration texts and
 // message-based I/O), so that the node tree and the driver object are tested alone.
 // Each stand-in does only what these tests need; each goes once its real part is built.
 #include <cstring>
@@ -84,41 +84,12 @@ HRESULT CDriver::LoadConfiguration(BSTR resourceName, BSTR optionStringIn) {
 
 // --- Method trace ----------------------------------------------------------------------
 
+// Marks the trace open without a file: what Initialize does about an open trace is
+// decided by the writer's state alone.
 HRESULT CDriver::StartTrace() {
   Trace().starts++;
-  GetTraceWriter()->SetBaseName(driverInfo.identifier);
-  if (Trace().openFile) {
-    const HRESULT hr = GetTraceWriter()->Open();
-    if (FAILED(hr)) return hr;
-  }
+  if (Trace().openFile) GetTraceWriter()->SetState(CTraceWriter::kTraceOpen);
   return Trace().startResult;
-}
-
-CTraceWriter::CTraceWriter() { Trace().state = kTraceNotOpen; }
-CTraceWriter::~CTraceWriter() {}
-std::int32_t CTraceWriter::GetState() const { return Trace().state; }
-void CTraceWriter::SetState(std::int32_t state) { Trace().state = state; }
-bool CTraceWriter::GetTrace() const { return false; }
-void CTraceWriter::SetTrace(bool) {}
-void CTraceWriter::SetTraceName(const std::string&) {}
-void CTraceWriter::SetTransform(const std::string&) {}
-void CTraceWriter::SetTraceSizeMax(std::int32_t) {}
-void CTraceWriter::SetTraceArray(bool) {}
-bool CTraceWriter::GetTraceArray() const { return false; }
-void CTraceWriter::SetTraceArraySizeMax(std::int32_t) {}
-std::int32_t CTraceWriter::GetTraceArraySizeMax() const { return 0; }
-void CTraceWriter::SetTraceSaveInterval(std::int32_t) {}
-void CTraceWriter::SetBaseName(const std::string&) {}
-void CTraceWriter::SetClosePending(bool pending) { Trace().closePending = pending; }
-bool CTraceWriter::GetClosePending() const { return Trace().closePending; }
-HRESULT CTraceWriter::Open() {
-  Trace().state = kTraceOpen;
-  return S_OK;
-}
-HRESULT CTraceWriter::Close() {
-  Trace().state = kTraceNotOpen;
-  Trace().closePending = false;
-  return S_OK;
 }
 
 // --- Reporting helpers -------------------------------------------------------------------

@@ -19,10 +19,8 @@ IoLog& Io();
 
 struct TraceLog {
   int starts = 0;
-  bool openFile = false;       // StartTrace opens the trace file
+  bool openFile = false;       // StartTrace opens the trace (its state only, no file)
   HRESULT startResult = S_OK;  // StartTrace's result after that
-  std::int32_t state = 1;
-  bool closePending = false;
   void Reset() { *this = TraceLog(); }
 };
 TraceLog& Trace();
