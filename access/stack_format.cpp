@@ -64,6 +64,10 @@ void FromWire(std::uint8_t* host, const std::uint8_t* wire, int size, int second
 struct FrameContext {
   StackSession* session;
   StackConnection* connection;
+  // Set by the first item the rest of the frame cannot fill whole: that item
+  // and every later one keep their presets, so a smaller later item is never
+  // filled from the leftover bytes of a value that was cut short.
+  bool cutShort = false;
 };
 
 // --- size pass -------------------------------------------------------------------
@@ -107,7 +111,10 @@ std::int32_t PackItem(StackItem& item, void* data) {
 std::int32_t ReadArray(FrameContext* ctx, StackItem& item) {
   StackConnection* c = ctx->connection;
   if (item.countPointer == nullptr || item.elements == nullptr) return StackErrInvalidBuffer;
-  if (c->payloadLeft < 4) return 0;  // cut short: count and elements keep their preset values
+  if (ctx->cutShort || c->payloadLeft < 4) {  // count and elements keep their preset values
+    ctx->cutShort = true;
+    return 0;
+  }
   std::int32_t received = 0;
   std::int32_t status = StackUnpackItems(ctx->session, c, reinterpret_cast<std::uint8_t*>(&received), 1, 4, 0);
   if (status < 0) return status;
@@ -144,7 +151,10 @@ std::int32_t UnpackItem(StackItem& item, void* data) {
   auto* ctx = static_cast<FrameContext*>(data);
   if (item.isArray) return ReadArray(ctx, item);
   if (item.data == nullptr) return StackErrInvalidBuffer;
-  if (ctx->connection->payloadLeft < item.size) return 0;  // not read: keeps its preset value
+  if (ctx->cutShort || ctx->connection->payloadLeft < item.size) {  // not read: keeps its preset value
+    ctx->cutShort = true;
+    return 0;
+  }
   return StackUnpackItems(ctx->session, ctx->connection, static_cast<std::uint8_t*>(item.data), 1, item.size,
                           item.second);
 }

@@ -87,6 +87,14 @@ TEST_F(CacheTest, ArgumentFramesOfAnotherLengthReadByTheFormat) {
   EXPECT_EQ(Channel("CH1").get_Output(&output), 0);
   EXPECT_EQ(output, 99999.0);
 
+  // A frame too short for its status leaves the flag after it unread as well, although
+  // the leftover bytes could fill it: the cached flag stays.
+  mainframe->Script(0x000B0103, emu::Reply::RawPayload({0xAB, 0xCD, 0xEF}));
+  bool enabled = true;
+  EXPECT_EQ(Channel("CH1").get_Enabled(&enabled), 0);
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(Record(1).Enabled);
+
   // The next exchange starts at the next frame.
   std::int32_t mode = 0;
   root->get_Mode(&mode);

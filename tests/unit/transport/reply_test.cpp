@@ -100,6 +100,61 @@ TEST_F(Replies, ShortFrameLeavesMissingItemsPresetAndLongFrameIsDroppedWhole) {
   EXPECT_EQ(b, 6);
 }
 
+// Once an item cannot be filled whole from what is left of the frame, it and
+// every later item keep their presets, even a smaller later item the leftover
+// bytes could fill; the result still counts every pointer.
+struct Presets {
+  std::int32_t status = -7;
+  std::uint64_t real = 0x5A5A5A5A5A5A5A5Aull;
+  std::int32_t count = 0;
+  std::uint8_t* elements = nullptr;
+  std::uint8_t flag = 0x5A;
+};
+using ReceiveInto = std::int32_t (*)(StackSession*, Presets&);
+
+std::int32_t StatusFlag(StackSession* s, Presets& p) {
+  std::int32_t index = 0;
+  return StackReceiveReply(s, &index, static_cast<std::int32_t>(kReply), "%4 %1", &p.status, &p.flag);
+}
+std::int32_t StatusRealFlag(StackSession* s, Presets& p) {
+  std::int32_t index = 0;
+  return StackReceiveReply(s, &index, static_cast<std::int32_t>(kReply), "%4 %8 %1", &p.status, &p.real, &p.flag);
+}
+std::int32_t StatusTextFlag(StackSession* s, Presets& p) {
+  std::int32_t index = 0;
+  return StackReceiveReply(s, &index, static_cast<std::int32_t>(kReply), "%4 %a1 %1", &p.status, &p.count,
+                           &p.elements, &p.flag);
+}
+
+TEST_F(Replies, ItemsAfterOneThatDoesNotFitKeepTheirPresets) {
+  struct Case {
+    const char* name;
+    ReceiveInto receive;
+    Bytes arguments;  // the whole argument frame
+    std::int32_t result;
+    std::int32_t status;  // afterwards
+    std::uint8_t flag;    // the trailing %1 afterwards
+  };
+  const Case cases[] = {
+      {"status cut, flag would fit", StatusFlag, Bytes{0xAB, 0xCD, 0xEF}, 2, -7, 0x5A},
+      {"real cut, flag would fit", StatusRealFlag, Join({Words({1}), Bytes{0xAB, 0xCD, 0xEF}}), 3, 1, 0x5A},
+      {"text count cut, flag would fit", StatusTextFlag, Join({Words({2}), Bytes{0x00, 0x01}}), 4, 2, 0x5A},
+      {"everything fits", StatusFlag, Join({Words({3}), Bytes{0xAB}}), 2, 3, 0xAB},
+  };
+  Open({1});
+  for (const Case& c : cases) {
+    Request();
+    peer_.Write(Reply(1, kReply, c.arguments));
+    Presets p;
+    EXPECT_EQ(c.receive(session_, p), c.result) << c.name;
+    EXPECT_EQ(p.status, c.status) << c.name;
+    EXPECT_EQ(p.flag, c.flag) << c.name;
+    EXPECT_EQ(p.real, Presets().real) << c.name;
+    EXPECT_EQ(p.count, 0) << c.name;
+    EXPECT_EQ(p.elements, nullptr) << c.name;
+  }
+}
+
 struct ArrayCase {
   const char* name;
   Bytes arguments;          // after the status
