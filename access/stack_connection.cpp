@@ -42,7 +42,9 @@ void StackResetConnection(StackConnection* c) {
   c->suspect = false;
   c->broken = 0;
   for (StackSlot* slot : c->slotTable) {
-    if (slot != nullptr) slot->owed = slot->stale = 0;
+    if (slot == nullptr) continue;
+    slot->owed = 0;
+    slot->staleCodes.clear();
   }
 }
 

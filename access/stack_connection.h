@@ -12,15 +12,16 @@
 struct StackConnection;
 
 // One index bound to a slot number on a connection. `owed` counts requests
-// queued for the slot whose reply preamble has not been read; `stale` counts
-// the oldest of those whose exchange failed, so that their replies are dropped
-// when they arrive late instead of answering a later request.
+// queued for the slot whose reply preamble has not been read; `staleCodes`
+// holds the reply codes of those whose exchange failed, oldest first, so that
+// such a reply is dropped when it arrives late instead of answering a later
+// request, while a reply of another code is still matched as usual.
 struct StackSlot {
   StackConnection* connection = nullptr;
   std::uint8_t slot = 0;
   std::int32_t index = -1;
   std::int32_t owed = 0;
-  std::int32_t stale = 0;
+  std::vector<std::int32_t> staleCodes;
 };
 
 struct StackConnection {

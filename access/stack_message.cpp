@@ -3,14 +3,18 @@
 // opcode) and, with flag bit 0, an argument frame that starts with a status.
 //
 // Stale replies: every slot counts the replies it still owes. When an
-// exchange fails before its reply arrived (time-out, bad tag, ...), the oldest
-// owed reply of that slot is marked stale and dropped when it turns up, as are
-// the rest of a frame and an argument frame that a failed exchange left
-// unread. So a late reply never answers the next request. When another
+// exchange fails before its reply arrived (time-out, bad tag, ...), the reply
+// code it waited for is remembered as stale for that slot, and the next reply
+// of that code from the slot is dropped when it turns up, as are the rest of a
+// frame and an argument frame that a failed exchange left unread. So a late
+// reply never answers the next request, while a reply of another code is
+// matched as usual: a reply the card lost costs only its own exchange. A card
+// answers its requests in order, so once a later reply of the slot arrived,
+// the stale ones before it will never come and are forgotten. When another
 // exchange fails before one succeeds on that connection, the peer is taken to
-// be not answering at all (its next reply might be dropped as stale in place
-// of the given-up one), and the connection reports itself lost until it is
+// be not answering at all, and the connection reports itself lost until it is
 // opened again.
+#include <algorithm>
 #include <cstdlib>
 
 #include "access/stack_session.h"
@@ -74,7 +78,7 @@ StackConnection* ConnectionFor(StackSession* s, std::int32_t wanted, std::int32_
   return c;
 }
 
-void GiveUpOwedReply(StackSession* s, std::int32_t wanted) {
+void GiveUpOwedReply(StackSession* s, std::int32_t wanted, std::int32_t code) {
   StackSlot* slot = StackSlotOf(s, wanted);
   if (slot == nullptr) return;
   StackConnection* c = slot->connection;
@@ -82,10 +86,21 @@ void GiveUpOwedReply(StackSession* s, std::int32_t wanted) {
     if (c->broken == 0) c->broken = StackErrConnectionLost;
     return;
   }
-  if (slot->stale < slot->owed) {
-    ++slot->stale;
+  if (static_cast<std::int32_t>(slot->staleCodes.size()) < slot->owed) {
+    slot->staleCodes.push_back(code);
     c->suspect = true;
   }
+}
+
+// True when a reply of this code is the late answer to a failed exchange of
+// the slot; it is then no longer awaited, and neither are the stale replies
+// older than it, which the card would have sent first.
+bool TakeStale(StackSlot* slot, std::int32_t code) {
+  std::vector<std::int32_t>& codes = slot->staleCodes;
+  const auto found = std::find(codes.begin(), codes.end(), code);
+  if (found == codes.end()) return false;
+  codes.erase(codes.begin(), found + 1);
+  return true;
 }
 
 struct RequestMark {
@@ -143,11 +158,12 @@ std::int32_t StackReadPreamble(StackSession* s, std::int32_t* index, std::int32_
       return StackErrBadResponse;
     }
     const bool hasArguments = (p.flags & kFlagArguments) != 0;
-    if (slot != nullptr && slot->stale > 0) {  // the late answer to a failed exchange
-      --slot->stale;
+    if (slot != nullptr && TakeStale(slot, p.code)) {
+      // the late answer to a failed exchange: dropped below
     } else if (slot != nullptr && p.code == expectedCode && (wanted == -1 || wanted == slot->index)) {
       if (index != nullptr) *index = slot->index;
       if (flags != nullptr) *flags = p.flags;
+      slot->staleCodes.clear();  // answered in order: older replies will not come now
       c->suspect = false;
       c->dropNextFrame = hasArguments;  // owed until the caller reads it
       return 0;
@@ -199,7 +215,7 @@ std::int32_t StackReceiveReplyArgs(StackSession* s, std::int32_t* index, std::in
   std::int32_t flags = 0;
   std::int32_t status = StackReadPreamble(s, &from, &flags, expectedCode);
   if (status < 0) {
-    GiveUpOwedReply(s, wanted);
+    GiveUpOwedReply(s, wanted, expectedCode);
     return status;
   }
   if (index != nullptr) *index = from;

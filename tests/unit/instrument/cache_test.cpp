@@ -1,5 +1,6 @@
 // The settings cache is written only when the card accepted a value, and read back
 // only where a reply brings none.
+#include "access/slot_connection_manager.h"
 #include "access/stack_errors.h"
 #include "access/status_codes.h"
 #include "tests/emulator/emu_body.h"
@@ -109,6 +110,26 @@ TEST_F(CacheTest, TransportFailureLeavesTheCache) {
   mainframe->AddFault(wrongTag);
   EXPECT_EQ(CodeOf([&] { Channel("CH3").put_Output(60.0); }), StackErrBadResponse);
   EXPECT_EQ(Record(3).Output, 50.0);
+}
+
+// A reply the card never sent costs only its own operation: the operations after it,
+// of another code or of the same one, get their own replies.
+TEST_F(CacheTest, LostReplyCostsOnlyItsOwnOperation) {
+  root->Session().slotManager->SetTimeout(0, 200000000);
+  emu::FaultRule lost;
+  lost.fault = emu::Fault::kNeverAnswer;
+  lost.opcode = 0x000B0100;
+  mainframe->AddFault(lost);
+  EXPECT_EQ(CodeOf([&] { Channel("CH3").put_Output(60.0); }), StackErrTimeout);
+  EXPECT_EQ(Record(3).Output, 99999.0);
+
+  std::int32_t mode = -1;
+  EXPECT_EQ(root->get_Mode(&mode), 0);
+  EXPECT_EQ(mode, 1000);
+  EXPECT_EQ(Channel("CH3").put_Output(70.0), 0);
+  EXPECT_EQ(Record(3).Output, 70.0);
+  EXPECT_EQ(root->Close(), 0);
+  EXPECT_EQ(card->CloseCount(), 1);
 }
 
 TEST_F(CacheTest, ConfigureTemperatureStopsAtARefusedSensorType) {

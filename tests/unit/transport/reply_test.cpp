@@ -232,6 +232,32 @@ TEST_F(Replies, LateReplyOfATimedOutExchangeDoesNotAnswerTheNextRequest) {
   EXPECT_EQ(b, 222);
 }
 
+// Only a reply of the given-up code is taken for the late one: when the card
+// lost that reply, the next request of another code still gets its own, and a
+// later request of the lost code is answered normally too.
+TEST_F(Replies, LostReplyTakesNeitherTheNextReplyOfAnotherCodeNorLaterOnes) {
+  constexpr std::int32_t kOther = 0x000B0101;
+  constexpr std::uint32_t kOtherReply = static_cast<std::uint32_t>(~kOther);
+  Open({1});
+  SetTimeoutMs(60);
+  Request();
+  std::int32_t a, b;
+  EXPECT_EQ(Receive(0, &a, &b), StackErrTimeout);
+
+  SetTimeoutMs(1000);
+  ASSERT_EQ(StackSendRequest(session_, 0, kOther, ""), 0);
+  peer_.Write(Reply(1, kOtherReply, Words({0, 5})));
+  std::int32_t index = 0, status = -7, value = -7;
+  EXPECT_EQ(StackReceiveReply(session_, &index, static_cast<std::int32_t>(kOtherReply), "%4 %4", &status, &value),
+            2);
+  EXPECT_EQ(value, 5);
+
+  Request();
+  peer_.Write(Reply(1, kReply, Words({0, 6})));
+  EXPECT_EQ(Receive(0, &a, &b), 2);
+  EXPECT_EQ(b, 6);
+}
+
 TEST_F(Replies, PeerThatNeverAnsweredLeavesTheConnectionLostUntilReopened) {
   Open({1});
   SetTimeoutMs(60);
