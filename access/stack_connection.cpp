@@ -225,8 +225,8 @@ std::int32_t StackSendConnection(StackConnection* c) {
   const std::int32_t before = c->sendUsed;
   const std::int32_t r = SendWhatFits(c);
   if (r == 0) return 0;
-  if (r == StackErrWouldBlock || c->sendUsed < before) return StackErrPartlySent;
-  return r;
+  // Nothing sent at all (a full socket included) is the error itself.
+  return c->sendUsed < before ? StackErrPartlySent : r;
 }
 
 std::int32_t StackSendPending(std::vector<StackConnection*>& connections, const StackDeadline& deadline) {

@@ -1,5 +1,6 @@
 // Transport sessions: resource strings, connection sharing, failed resources,
 // flags, time-outs and the plain receive.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,37 @@ TEST_F(Sessions, PlainReceiveTakesWhatIsThereOrWaitsOutItsTimeOut) {
   EXPECT_EQ(buffer[2], 3);
   peer_.CloseConnection();
   EXPECT_EQ(StackRecv(c, buffer, 8, StackTimeout{1, 0}), StackErrConnectionLost);
+}
+
+// Sending one connection's buffer: 0 when all of it went, 0xBAAD0016 when part
+// of it went, and the error itself when nothing went. A peer that never reads
+// fills the socket until a send can take nothing.
+TEST_F(Sessions, SendingOneConnectionTellsAllFromPartFromNothing) {
+  Opened o;
+  OpenAll(&o, {peer_.Resource(1)});
+  ASSERT_TRUE(peer_.Accept());
+  StackConnection* c = o.session->connections.front();
+  EXPECT_EQ(StackSendConnection(c), 0);  // nothing to send
+  auto fill = [c] {
+    std::memset(c->sendBuffer, 0x55, sizeof c->sendBuffer);
+    c->sendUsed = c->sendCapacity;
+  };
+  bool sawAll = false, sawNothing = false;
+  for (int i = 0; i < 20000 && !sawNothing; ++i) {
+    fill();
+    const std::int32_t result = StackSendConnection(c);
+    if (c->sendUsed == 0) {
+      EXPECT_EQ(result, 0);
+      sawAll = true;
+    } else if (c->sendUsed < c->sendCapacity) {
+      EXPECT_EQ(result, StackErrPartlySent);  // how often depends on the socket buffers
+    } else {
+      EXPECT_EQ(result, StackErrWouldBlock);
+      sawNothing = true;
+    }
+  }
+  EXPECT_TRUE(sawAll);
+  EXPECT_TRUE(sawNothing);
 }
 
 TEST(ResourceLists, MoveFindAndFree) {
