@@ -8,6 +8,7 @@
 #include "access/qorb_exception.h"
 #include "access/session_options.h"
 #include "access/slot_connection_manager.h"
+#include "access/stack_errors.h"
 #include "access/status_codes.h"
 #include "instrument/card_operation.h"
 #include "instrument/imp_rtd_simulator_calibration.h"
@@ -33,6 +34,9 @@ enum RootOpcode : std::int32_t {
 };
 
 constexpr std::int32_t kDefaultChannelCount = 8;
+// More channels than any card of this kind can carry: a larger count (or a negative
+// one) is a faulty reply, and it would size the cache and the channel collection.
+constexpr std::int32_t kMaxChannelCount = 256;
 
 }  // namespace
 
@@ -133,6 +137,10 @@ std::int32_t ImpRTDSimulator::ReadChannelCount() {
   CardOperation op(*ImpInherent::session, *state, "ImpRTDSimulator::InitializeInstrument");
   std::int32_t count = kDefaultChannelCount;
   if (op.Exchange(kOpChannelCount, Body(""), Body("%4 %4", &count))) {
+    if (count < 0 || count > kMaxChannelCount) {
+      op.Fail(StackErrBadResponse);  // refused before it is stored or sizes anything
+      return op.Finish();
+    }
     state->channelCount = count;
     state->CreateChannelRecords(count);
     return op.Status();

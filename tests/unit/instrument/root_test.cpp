@@ -1,5 +1,7 @@
 // The root's life cycle: Initialize, Close, the Initialized query and destruction.
+#include "access/stack_errors.h"
 #include "access/status_codes.h"
+#include "tests/emulator/emu_body.h"
 #include "tests/unit/instrument/instrument_fixture.h"
 
 namespace instrument_test {
@@ -86,6 +88,37 @@ TEST_F(RootTest, ChannelCountFailureFailsInitialize) {
   EXPECT_EQ(CodeOf([&] { InitializeOnCard(); }), kFirmwareFault);
   EXPECT_FALSE(Initialized());
   EXPECT_EQ(card->CloseCount(), 1);
+}
+
+// A channel count no card can have is refused before it is stored or sized anything;
+// 0 to 256 are taken.
+TEST_F(RootTest, ChannelCountOutsideZeroTo256IsABadResponse) {
+  StartMainframe();
+  const struct {
+    std::int32_t count;
+    std::int32_t code;
+  } cases[] = {{257, StackErrBadResponse}, {-1, StackErrBadResponse},
+               {0x7FFFFFFF, StackErrBadResponse}, {256, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    mainframe->Script(0x000B0001, emu::Reply::Of(0, emu::BodyWriter().I32(c.count)));
+    EXPECT_EQ(CodeOf([&] { InitializeOnCard(); }), c.code);
+    EXPECT_EQ(Initialized(), c.code == 0);
+    if (c.code == 0) {
+      EXPECT_EQ(Cache().channelCount, c.count);
+      EXPECT_EQ(Cache().channelRecords.size(), static_cast<std::size_t>(c.count));
+      root->Close();
+    } else {
+      EXPECT_EQ(Cache().channelCount, 8);
+      EXPECT_TRUE(Cache().channelRecords.empty());
+    }
+  }
+  // The collection is sized by the counts that were taken, never by a refused one.
+  root = std::make_unique<ImpRTDSimulator>();
+  mainframe->Script(0x000B0001, emu::Reply::Of(0, emu::BodyWriter().I32(0x7FFFFFFF)));
+  EXPECT_EQ(CodeOf([&] { InitializeOnCard(); }), StackErrBadResponse);
+  EXPECT_EQ(root->channels->get_Name(8), "CH8");
+  EXPECT_EQ(CodeOf([&] { root->channels->get_Name(9); }), kIviUnknownNameInSelector);
 }
 
 TEST_F(RootTest, CloseDropsChannelRecordsAndKeepsCardWideSettings) {
