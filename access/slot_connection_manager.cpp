@@ -145,7 +145,9 @@ std::int32_t ReceiveSerial(StackSession* stack, std::int32_t slot, std::int32_t&
   return kSuccess;
 }
 
-// Every entry answers the module-type request with status and type.
+// Every entry answers the module-type request with status and type. The result is
+// the transport's code or the card's status: only a negative one is a failure, a
+// warning comes with a type as good as any.
 std::int32_t QueryModuleType(StackSession* session, std::int32_t index, std::int32_t& type) {
   std::int32_t status = 0;
   type = -1;
@@ -259,7 +261,7 @@ std::int32_t SlotConnectionManager::VerifyModuleTypes(std::int32_t verifyMode) {
   for (std::size_t index = 0; index < entries.size(); ++index) {
     std::int32_t type = -1;
     const std::int32_t status = QueryModuleType(stack, static_cast<std::int32_t>(index), type);
-    if (status != kSuccess) return status;
+    if (status < 0) return status;
     if (verifyMode == 2) {
       if (type != entries[index].type) return kLibModuleNotAtSlot;
     } else {
@@ -447,7 +449,7 @@ std::int32_t SlotConnectionManager::ScanMainframe(const std::string& host,
     status = QueryModuleType(scan.stack, slot, type);
     // A slot that does not answer in time ends the scan quietly.
     if (status == StackErrTimeout) return kSuccess;
-    if (status != kSuccess) return status;
+    if (status < 0) return status;
     if (type == ModuleTypeAnyModule) return kSuccess;
     found.emplace_back(host, type, slot);
   }

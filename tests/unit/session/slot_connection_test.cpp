@@ -20,6 +20,7 @@
 #include "access/stack.h"
 #include "access/status_codes.h"
 #include "tests/emulator/card_emulator.h"
+#include "tests/emulator/emu_body.h"
 
 namespace {
 
@@ -151,6 +152,29 @@ TEST_F(SlotConnectionTest, ModuleTypeCheckByVerifyMode) {
       EXPECT_EQ(WireOf(*mainframe), (std::vector<Wire>{{4, kType}, {4, kClose}, {0, kClose}}));
     }
   }
+}
+
+// A warning in the module-type reply lets the check go on: the entry is checked (or
+// takes the reported type) and the manager stays connected.
+TEST_F(SlotConnectionTest, WarningInTheModuleTypeReplyLetsTheCheckGoOn) {
+  constexpr std::int32_t kWarning = 0x000B8005;
+  auto mainframe = emu::CardEmulator::OnRandomLoopback();
+  mainframe->Insert(4, Card());
+  for (const std::int32_t verifyMode : {0, 2}) {
+    SCOPED_TRACE(verifyMode);
+    mainframe->Script(kType, emu::Reply::Of(kWarning, emu::BodyWriter().I32(kRtd)), 1, 4);
+    const std::vector<SlotEntry> slots = {SlotEntry(mainframe->Address(), kRtd, 4)};
+    EXPECT_EQ(Manager().Connect(slots, verifyMode, 1), kSuccess);
+    ASSERT_EQ(Manager().GetEntryCount(), 2);
+    EXPECT_EQ(Manager().GetEntry(0).type, kRtd);
+    EXPECT_EQ(Manager().Disconnect(), kSuccess);
+  }
+  // A second slot's mismatch is still found after the warning.
+  mainframe->Script(kType, emu::Reply::Of(kWarning, emu::BodyWriter().I32(kRtd)), 1, 4);
+  const std::vector<SlotEntry> slots = {SlotEntry(mainframe->Address(), kRtd, 4),
+                                        SlotEntry(mainframe->Address(), kRtd, 5)};
+  EXPECT_EQ(Manager().Connect(slots, 2, 1), kLibModuleNotAtSlot);
+  ExpectDisconnected();
 }
 
 TEST_F(SlotConnectionTest, TwoMainframesOpenRequestsGoOutBeforeAnyReply) {

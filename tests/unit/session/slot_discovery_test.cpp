@@ -16,6 +16,7 @@
 #include "access/stack.h"
 #include "access/status_codes.h"
 #include "tests/emulator/card_emulator.h"
+#include "tests/emulator/emu_body.h"
 
 namespace {
 
@@ -70,6 +71,26 @@ TEST(SlotDiscovery, ScanListsSlotsUpToTheEndMark) {
   }
   // Scans leave the manager's own connection state alone.
   EXPECT_EQ(manager.GetEntryCount(), 0);
+}
+
+// A warning in a slot's module-type reply is not a failure: the slot is listed with
+// its type and the scan goes on, so Initialize finds the card behind it.
+TEST(SlotDiscovery, WarningInATypeReplyLetsTheScanGoOn) {
+  constexpr std::int32_t kWarning = 0x000B8005;
+  auto mainframe = emu::CardEmulator::OnRandomLoopback();
+  mainframe->Insert(1, Card(kRtd));
+  mainframe->Insert(2, Card(kOther));
+  LibrarySession session;
+  mainframe->Script(emu::kOpModuleType, emu::Reply::Of(kWarning, emu::BodyWriter().I32(kRtd)), 1, 1);
+  std::vector<SlotEntry> scanned;
+  EXPECT_EQ(session.slotManager->ScanMainframe(mainframe->Address(), scanned), kSuccess);
+  EXPECT_EQ(CardNumbers(scanned), (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(Types(scanned), (std::vector<std::int32_t>{0, kRtd, kOther}));
+
+  mainframe->Script(emu::kOpModuleType, emu::Reply::Of(kWarning, emu::BodyWriter().I32(kRtd)), 1, 1);
+  std::vector<SlotEntry> slots;
+  EXPECT_EQ(session.Initialize(kRtd, Resource(*mainframe), "", slots, false), kSuccess);
+  EXPECT_EQ(CardNumbers(slots), std::vector<std::int32_t>{1});
 }
 
 TEST(SlotDiscovery, SlotsAbove99AreNotCards) {
