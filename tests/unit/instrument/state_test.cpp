@@ -1,6 +1,8 @@
 // The settings cache on its own: defaults, channel records and channel-name lookups.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "access/library_session.h"
 #include "access/status_codes.h"
 #include "instrument/imp_rtd_simulator_channels.h"
@@ -41,6 +43,31 @@ TEST(StateTest, ChannelRecordsStartAtTheirDefaults) {
   EXPECT_EQ(state.ChannelRecord(8), &state.channelRecords[7]);
   EXPECT_EQ(state.ChannelRecord(0), nullptr);
   EXPECT_EQ(state.ChannelRecord(9), nullptr);
+}
+
+// A record may be deleted through a pointer to its own type by code that holds a
+// derived one, and is copied whole when the list of channel records grows.
+TEST(StateTest, RecordsHaveVirtualDestructorsAndCopyWhole) {
+  EXPECT_TRUE(std::has_virtual_destructor_v<RTDSimulatorRamp>);
+  EXPECT_TRUE(std::has_virtual_destructor_v<RTDSimulatorPreset>);
+  EXPECT_TRUE(std::has_virtual_destructor_v<RTDSimulatorChannel>);
+  EXPECT_TRUE(std::has_virtual_destructor_v<RTDSimulatorTrigger>);
+  EXPECT_TRUE(std::has_virtual_destructor_v<RTDSimulatorCalibration>);
+
+  ImpRTDSimulatorState state;
+  state.CreateChannelRecords(1);
+  state.channelRecords[0].ramp.RampTime = 2.5;
+  state.channelRecords[0].preset.Mode = 1001;
+  state.channelRecords[0].Output = 12.5;
+  state.CreateChannelRecords(100);  // grows the list: every record moves
+  EXPECT_EQ(state.channelRecords[0].ramp.RampTime, 2.5);
+  EXPECT_EQ(state.channelRecords[0].preset.Mode, 1001);
+  EXPECT_EQ(state.channelRecords[0].Output, 12.5);
+  RTDSimulatorTrigger trigger;
+  trigger.TriggerOutputReferenceChannel = "CH7";
+  RTDSimulatorTrigger copy;
+  copy = trigger;
+  EXPECT_EQ(copy.TriggerOutputReferenceChannel, "CH7");
 }
 
 TEST(StateTest, ChannelNameLookups) {
