@@ -1,6 +1,7 @@
 // The driver's ramp, preset, trigger, platform, calibration and utility operations
 // against a live card: values written come back as the card holds them. Nothing here
-// writes calibration data; calibration mode and the routing are put back at the end.
+// writes calibration data; every setting a test changes is read before it and
+// written back after it, however the test ended.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "instrument/lib_rtd_simulator_preset.h"
 #include "instrument/lib_rtd_simulator_ramp.h"
 #include "instrument/lib_rtd_simulator_trigger.h"
+#include "tests/hil/card_keeper.h"
 #include "tests/hil/hil_fixture.h"
 
 namespace hil {
@@ -28,28 +30,33 @@ class DriverCapabilities : public HilTest {
   void SetUp() override {
     HilTest::SetUp();
     if (HasFatalFailure()) return;
+    keeper = std::make_unique<CardKeeper>(Resource(), Options());
+    // Everything the tests below change.
+    const std::string read = keeper->Read([](CardKeeper& k) {
+      k.KeepRamp("CH2");
+      k.KeepPreset("CH2");
+      k.KeepTrigger();
+      k.KeepCalibration("CH1");
+    });
+    ASSERT_EQ("", read) << "reading the settings the test changes";
     root = std::make_unique<ImpRTDSimulator>();
-    ASSERT_EQ(0, root->Initialize("TCPIP0::" + Host() + "::INSTR", false, false,
-                                  "DriverSetup=slots=(" + std::to_string(Slot()) + ")"));
+    ASSERT_EQ(0, root->Initialize(Resource(), false, false, Options()));
     std::int32_t count = 0;
     ASSERT_EQ(0, root->channels->get_Count(&count));
     ASSERT_GE(count, 2);
   }
 
   void TearDown() override {
-    if (root) {
-      try {
-        root->calibration->put_CalMode(false);
-        root->trigger->put_TriggerInput(1000);
-        root->Close();
-      } catch (const QORBException&) {
-        // The test has already reported what went wrong.
-      }
+    root.reset();  // closes the test's session, whatever state it was left in
+    if (keeper) {
+      for (const std::string& failure : keeper->Restore()) ADD_FAILURE() << "not put back: " << failure;
     }
+    HilTest::TearDown();
   }
 
   LibRTDSimulatorChannel& Channel(const char* name) { return *root->channels->get_Item(name); }
 
+  std::unique_ptr<CardKeeper> keeper;
   std::unique_ptr<ImpRTDSimulator> root;
 };
 
@@ -98,7 +105,6 @@ TEST_F(DriverCapabilities, CalibrationModeAndRawGainComeBackFromTheCard) {
   std::int32_t gain = 0;
   ASSERT_EQ(0, root->calibration->card->get_VoltageGain("CH1", &gain));
   EXPECT_EQ(1001, gain);
-  ASSERT_EQ(0, root->calibration->card->put_VoltageGain("CH1", 1000));
   double constant = -1;
   EXPECT_EQ(0, root->calibration->Read("CH1", 1000, &constant));
 }

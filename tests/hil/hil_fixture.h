@@ -9,6 +9,11 @@
 // Unset or empty: a mainframe of the test's own on a random 127.x.y.z address,
 // port 7117, with an RTD card in slot kEmulatedSlot.
 // A value of another form fails the test with the reason, never falls back.
+//
+// Against the emulator, every test must leave the card holding what it held before
+// the test: the fixture compares the two and fails the test on any difference. The
+// emulated card starts from settings other than its power-on ones, so that putting
+// back a default instead of what was found shows as a difference too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,10 +23,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/emulator/card_emulator.h"
 #include "tests/emulator/raw_client.h"
 #include "tests/emulator/rtd_card_model.h"
+#include "tests/hil/card_state_text.h"
 
 namespace hil {
 
@@ -66,15 +73,35 @@ inline std::optional<std::uint8_t> FindRtdSlot(emu::RawClient& client) {
   return std::nullopt;
 }
 
+// A card someone has used: mode, trigger input and a few channel settings away from
+// their power-on values.
+inline void LivedIn(emu::RtdCard& card) {
+  card.state.mode = emu::rtd::kModeResistance;
+  card.state.triggerInput = emu::rtd::kTriggerInputSoftware + 2;
+  card.state.triggerReferenceChannel = 3;
+  emu::RtdChannelState& ch1 = card.state.channels.at(0);
+  ch1.voltageGain = emu::rtd::kGainX10;
+  ch1.output = 1234.5;
+  ch1.unit = emu::rtd::kUnitKelvin;
+  emu::RtdChannelState& ch2 = card.state.channels.at(1);
+  ch2.rampTime = 2.0;
+  ch2.presetMode = emu::rtd::kPresetEnd;
+  ch2.presetPoints = {100.0, 200.0, 300.0};
+  ch2.rtdType = emu::rtd::kTypeFirst + 3;
+}
+
 class HilTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* env = std::getenv(kAddressVariable);
     if (env == nullptr || *env == '\0') {
       emulator_ = emu::CardEmulator::OnRandomLoopback(kCardPort);
-      emulator_->Insert(kEmulatedSlot, std::make_shared<emu::RtdCardModel>());
+      card_ = std::make_shared<emu::RtdCardModel>();
+      card_->Modify(LivedIn);
+      emulator_->Insert(kEmulatedSlot, card_);
       host_ = emulator_->Address();
       slot_ = kEmulatedSlot;
+      found_ = StateLines(card_->State());
       return;
     }
     std::optional<CardAddress> a = ParseCardAddress(env);
@@ -90,7 +117,18 @@ class HilTest : public ::testing::Test {
     slot_ = *found;
   }
 
+  // Derived fixtures put the card back first, then call this.
+  void TearDown() override {
+    if (!card_) return;
+    for (const std::string& change : StateChanges(found_, StateLines(card_->State()))) {
+      ADD_FAILURE() << "the test left the card changed: " << change;
+    }
+  }
+
   emu::RawClient Connect() const { return emu::RawClient(host_, kCardPort); }
+  // The card as the driver names it.
+  std::string Resource() const { return "TCPIP0::" + host_ + "::INSTR"; }
+  std::string Options() const { return "DriverSetup=slots=(" + std::to_string(slot_) + ")"; }
 
   const std::string& Host() const { return host_; }
   std::uint8_t Slot() const { return slot_; }
@@ -99,6 +137,8 @@ class HilTest : public ::testing::Test {
 
  private:
   std::unique_ptr<emu::CardEmulator> emulator_;
+  std::shared_ptr<emu::RtdCardModel> card_;  // the emulated card
+  std::vector<std::string> found_;           // what it held when the test began
   std::string host_;
   std::uint8_t slot_ = 0;
 };

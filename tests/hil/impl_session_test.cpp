@@ -1,12 +1,15 @@
 // A whole driver session through the implementation layer against a live card:
-// initialise, configure channels, read them back, close.
+// initialise, configure channels, read them back, close. The card is not reset, and
+// the settings the session changes are read before it and written back after it.
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "access/qorb_exception.h"
 #include "instrument/imp_rtd_simulator.h"
 #include "instrument/lib_rtd_simulator_channel.h"
 #include "instrument/lib_rtd_simulator_channels.h"
+#include "tests/hil/card_keeper.h"
 #include "tests/hil/hil_fixture.h"
 
 namespace {
@@ -21,14 +24,34 @@ struct ChannelSetting {
   double ohms;
 };
 
-class ImplSessionTest : public hil::HilTest {};
+class ImplSessionTest : public hil::HilTest {
+ protected:
+  void SetUp() override {
+    HilTest::SetUp();
+    if (HasFatalFailure()) return;
+    keeper = std::make_unique<hil::CardKeeper>(Resource(), Options());
+    const std::string read = keeper->Read([](hil::CardKeeper& k) {
+      k.KeepMode();
+      k.KeepChannel("CH1");
+      k.KeepChannel("CH2");
+    });
+    ASSERT_EQ("", read) << "reading the settings the test changes";
+  }
+
+  void TearDown() override {
+    if (keeper) {
+      for (const std::string& failure : keeper->Restore()) ADD_FAILURE() << "not put back: " << failure;
+    }
+    HilTest::TearDown();
+  }
+
+  std::unique_ptr<hil::CardKeeper> keeper;
+};
 
 TEST_F(ImplSessionTest, InitializeConfigureReadBackClose) {
   ImpRTDSimulator driver;
-  const std::string resource = "TCPIP0::" + Host() + "::INSTR";
-  const std::string options = "DriverSetup=slots=(" + std::to_string(Slot()) + ")";
   try {
-    ASSERT_GE(driver.Initialize(resource, false, true, options), 0);
+    ASSERT_GE(driver.Initialize(Resource(), false, false, Options()), 0);
     ASSERT_TRUE(driver.Initialized.Get());
     ASSERT_GE(driver.channels->Count.Get(), 2);
 
@@ -56,8 +79,7 @@ TEST_F(ImplSessionTest, InitializeConfigureReadBackClose) {
     driver.Mode.Set(kModeOpen);
     EXPECT_GE(driver.Close(), 0);
   } catch (const QORBException& failure) {
-    FAIL() << "driver error 0x" << std::hex << static_cast<std::uint32_t>(failure.code) << ": "
-           << failure.message;
+    FAIL() << hil::DriverError(failure);
   }
   EXPECT_FALSE(driver.Initialized.Get());
 }
