@@ -1,0 +1,110 @@
+// The base of every object of the stand-in: one dual interface (with the interfaces it
+// derives from), its IDispatch served from the type library, error information support
+// and a reference count that also keeps the DLL loaded.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+#include <oleauto.h>
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "platform/com_support/com_ptr.h"
+#include "platform/ivi_config_server/standin_module.h"
+
+template <class Interface, class... Ancestors>
+class DualObject : public Interface, public ISupportErrorInfo {
+ public:
+  DualObject() {
+    AddModuleReference();
+    GetStandInTypeInfo(__uuidof(Interface), typeInfo_.Out());
+  }
+  DualObject(const DualObject&) = delete;
+  DualObject& operator=(const DualObject&) = delete;
+  virtual ~DualObject() { ReleaseModuleReference(); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
+      *out = static_cast<ISupportErrorInfo*>(this);
+    } else if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsOwn(iid)) {
+      *out = static_cast<Interface*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    if (count == nullptr) return E_POINTER;
+    *count = typeInfo_ ? 1 : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+    if (info == nullptr) return E_POINTER;
+    *info = nullptr;
+    if (index != 0 || !typeInfo_) return DISP_E_BADINDEX;
+    *info = typeInfo_.Get();
+    (*info)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                          DISPID* ids) override {
+    if (!typeInfo_) return E_UNEXPECTED;
+    return DispGetIDsOfNames(typeInfo_.Get(), names, count, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override {
+    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    if (!typeInfo_) return E_UNEXPECTED;
+    return DispInvoke(static_cast<Interface*>(this), typeInfo_.Get(), id, flags, params, result,
+                      exception, argumentError);
+  }
+
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+    return IsOwn(iid) ? S_OK : S_FALSE;
+  }
+
+ private:
+  static bool IsOwn(REFIID iid) {
+    return IsEqualIID(iid, __uuidof(Interface)) || (IsEqualIID(iid, __uuidof(Ancestors)) || ...);
+  }
+
+  std::atomic<ULONG> references_{1};
+  ComPtr<ITypeInfo> typeInfo_;
+};
+
+// A new object handed out through an [out] parameter with its one reference.
+template <class Object, class Target, class... Args>
+HRESULT MakeObject(Target** out, Args&&... args) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  try {
+    *out = new Object(std::forward<Args>(args)...);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+// Runs a method body so that no exception leaves it.
+template <class Body>
+HRESULT NoThrow(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}

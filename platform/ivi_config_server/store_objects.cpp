@@ -1,0 +1,295 @@
+#include "platform/ivi_config_server/store_objects.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/ivi_config_server/collection_object.h"
+#include "platform/ivi_config_server/dual_object.h"
+
+namespace {
+
+using namespace config_store;
+
+constexpr char kInitialSettings[] = "Configurable Initial Settings";
+
+template <class Item>
+std::vector<std::string> NamesOf(const std::vector<Item>& items) {
+  std::vector<std::string> names;
+  names.reserve(items.size());
+  for (const Item& item : items) names.push_back(item.name);
+  return names;
+}
+
+// --- Data components ---------------------------------------------------------------------
+
+template <class Interface>
+class Component : public DualObject<Interface, IIviDataComponent> {
+ public:
+  Component(StoreData store, std::string name, std::string type)
+      : store_(std::move(store)), name_(std::move(name)), type_(std::move(type)) {}
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(name_, out); }
+  HRESULT STDMETHODCALLTYPE get_Type(BSTR* out) override { return ReturnText(type_, out); }
+
+ protected:
+  StoreData store_;
+  std::string name_;
+  std::string type_;
+};
+
+class ValueComponent : public Component<IIviDataComponent> {
+ public:
+  ValueComponent(StoreData store, const DataComponent* c) : Component(std::move(store), c->name, c->type) {}
+};
+
+class BooleanComponent : public Component<IIviBoolean> {
+ public:
+  BooleanComponent(StoreData store, const DataComponent* c)
+      : Component(std::move(store), c->name, c->type), c_(c) {}
+  HRESULT STDMETHODCALLTYPE get_Value(VARIANT_BOOL* out) override { return ReturnBool(c_->booleanValue, out); }
+
+ private:
+  const DataComponent* c_;
+};
+
+class IntegerComponent : public Component<IIviInteger> {
+ public:
+  IntegerComponent(StoreData store, const DataComponent* c)
+      : Component(std::move(store), c->name, c->type), c_(c) {}
+  HRESULT STDMETHODCALLTYPE get_Value(LONG* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = c_->integerValue;
+    return S_OK;
+  }
+
+ private:
+  const DataComponent* c_;
+};
+
+class RealComponent : public Component<IIviReal> {
+ public:
+  RealComponent(StoreData store, const DataComponent* c)
+      : Component(std::move(store), c->name, c->type), c_(c) {}
+  HRESULT STDMETHODCALLTYPE get_Value(double* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = c_->realValue;
+    return S_OK;
+  }
+
+ private:
+  const DataComponent* c_;
+};
+
+class StringComponent : public Component<IIviString> {
+ public:
+  StringComponent(StoreData store, const DataComponent* c)
+      : Component(std::move(store), c->name, c->type), c_(c) {}
+  HRESULT STDMETHODCALLTYPE get_Value(BSTR* out) override { return ReturnText(c_->stringValue, out); }
+
+ private:
+  const DataComponent* c_;
+};
+
+HRESULT MakeComponent(const StoreData& store, const DataComponent* c, IIviDataComponent** out) {
+  if (c->type == "Boolean") return MakeObject<BooleanComponent>(out, store, c);
+  if (c->type == "Integer") return MakeObject<IntegerComponent>(out, store, c);
+  if (c->type == "Real") return MakeObject<RealComponent>(out, store, c);
+  if (c->type == "String") return MakeObject<StringComponent>(out, store, c);
+  return MakeObject<ValueComponent>(out, store, c);
+}
+
+using ComponentCollection = CollectionObject<IIviDataComponentCollection, IIviDataComponent>;
+
+HRESULT MakeComponents(const StoreData& store, const std::vector<DataComponent>* components,
+                       IIviDataComponentCollection** out) {
+  return NoThrow([&] {
+    return MakeObject<ComponentCollection>(
+        out, NamesOf(*components), [store, components](std::size_t i, IIviDataComponent** item) {
+          return MakeComponent(store, &(*components)[i], item);
+        });
+  });
+}
+
+// The structure "Configurable Initial Settings" of a session or software module.
+class InitialSettings : public Component<IIviStructure> {
+ public:
+  InitialSettings(StoreData store, const std::vector<DataComponent>* settings)
+      : Component(std::move(store), kInitialSettings, "Structure"), settings_(settings) {}
+  HRESULT STDMETHODCALLTYPE get_DataComponents(IIviDataComponentCollection** out) override {
+    return MakeComponents(store_, settings_, out);
+  }
+
+ private:
+  const std::vector<DataComponent>* settings_;
+};
+
+// The data components of a session or module: the settings structure when it has settings.
+HRESULT MakeOwnerComponents(const StoreData& store, const std::vector<DataComponent>* settings,
+                            IIviDataComponentCollection** out) {
+  return NoThrow([&] {
+    std::vector<std::string> names;
+    if (!settings->empty()) names.push_back(kInitialSettings);
+    return MakeObject<ComponentCollection>(
+        out, std::move(names), [store, settings](std::size_t, IIviDataComponent** item) {
+          return MakeObject<InitialSettings>(item, store, settings);
+        });
+  });
+}
+
+// --- Virtual names, physical names, hardware assets, software modules --------------------
+
+class Range : public DualObject<IIviVirtualRange> {
+ public:
+  Range(StoreData store, const VirtualRange* range) : store_(std::move(store)), range_(range) {}
+  HRESULT STDMETHODCALLTYPE get_Min(LONG* out) override { return Number(range_->min, out); }
+  HRESULT STDMETHODCALLTYPE get_Max(LONG* out) override { return Number(range_->max, out); }
+  HRESULT STDMETHODCALLTYPE get_StartingPhysicalIndex(LONG* out) override {
+    return Number(range_->startingPhysicalIndex, out);
+  }
+
+ private:
+  static HRESULT Number(LONG value, LONG* out) {
+    if (out == nullptr) return E_POINTER;
+    *out = value;
+    return S_OK;
+  }
+  StoreData store_;
+  const VirtualRange* range_;
+};
+
+class Virtual : public DualObject<IIviVirtualName> {
+ public:
+  Virtual(StoreData store, const VirtualName* name) : store_(std::move(store)), name_(name) {}
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(name_->name, out); }
+  HRESULT STDMETHODCALLTYPE get_MapTo(BSTR* out) override { return ReturnText(name_->mapTo, out); }
+  HRESULT STDMETHODCALLTYPE get_VirtualRanges(IIviVirtualRangeCollection** out) override {
+    using Ranges = CollectionObject<IIviVirtualRangeCollection, IIviVirtualRange>;
+    const StoreData store = store_;
+    const std::vector<VirtualRange>* ranges = &name_->ranges;
+    return NoThrow([&] {
+      return MakeObject<Ranges>(out, std::vector<std::string>(ranges->size()),
+                                [store, ranges](std::size_t i, IIviVirtualRange** item) {
+                                  return MakeObject<Range>(item, store, &(*ranges)[i]);
+                                });
+    });
+  }
+
+ private:
+  StoreData store_;
+  const VirtualName* name_;
+};
+
+class Physical : public DualObject<IIviPhysicalName> {
+ public:
+  Physical(StoreData store, const PhysicalName* name) : store_(std::move(store)), name_(name) {}
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(name_->name, out); }
+  HRESULT STDMETHODCALLTYPE get_RCName(BSTR* out) override { return ReturnText(name_->rcName, out); }
+
+ private:
+  StoreData store_;
+  const PhysicalName* name_;
+};
+
+class Asset : public DualObject<IIviHardwareAsset> {
+ public:
+  Asset(StoreData store, const HardwareAsset* asset) : store_(std::move(store)), asset_(asset) {}
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(asset_->name, out); }
+  HRESULT STDMETHODCALLTYPE get_IOResourceDescriptor(BSTR* out) override {
+    return ReturnText(asset_->ioResourceDescriptor, out);
+  }
+
+ private:
+  StoreData store_;
+  const HardwareAsset* asset_;
+};
+
+class Module : public DualObject<IIviSoftwareModule> {
+ public:
+  Module(StoreData store, const SoftwareModule* module) : store_(std::move(store)), module_(module) {}
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(module_->name, out); }
+  HRESULT STDMETHODCALLTYPE get_Prefix(BSTR* out) override { return ReturnText(module_->prefix, out); }
+  HRESULT STDMETHODCALLTYPE get_PhysicalNames(IIviPhysicalNameCollection** out) override {
+    using Names = CollectionObject<IIviPhysicalNameCollection, IIviPhysicalName>;
+    const StoreData store = store_;
+    const std::vector<PhysicalName>* names = &module_->physicalNames;
+    return NoThrow([&] {
+      return MakeObject<Names>(out, NamesOf(*names), [store, names](std::size_t i, IIviPhysicalName** item) {
+        return MakeObject<Physical>(item, store, &(*names)[i]);
+      });
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_DataComponents(IIviDataComponentCollection** out) override {
+    return MakeOwnerComponents(store_, &module_->settings, out);
+  }
+
+ private:
+  StoreData store_;
+  const SoftwareModule* module_;
+};
+
+// --- Driver sessions ---------------------------------------------------------------------
+
+class Session : public DualObject<IIviDriverSession> {
+ public:
+  Session(StoreData store, const DriverSession* session) : store_(std::move(store)), s_(session) {}
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(s_->name, out); }
+  HRESULT STDMETHODCALLTYPE get_Cache(VARIANT_BOOL* out) override { return ReturnBool(s_->cache, out); }
+  HRESULT STDMETHODCALLTYPE get_InterchangeCheck(VARIANT_BOOL* out) override {
+    return ReturnBool(s_->interchangeCheck, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_QueryInstrStatus(VARIANT_BOOL* out) override {
+    return ReturnBool(s_->queryInstrStatus, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_RangeCheck(VARIANT_BOOL* out) override { return ReturnBool(s_->rangeCheck, out); }
+  HRESULT STDMETHODCALLTYPE get_RecordCoercions(VARIANT_BOOL* out) override {
+    return ReturnBool(s_->recordCoercions, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_Simulate(VARIANT_BOOL* out) override { return ReturnBool(s_->simulate, out); }
+  HRESULT STDMETHODCALLTYPE get_DriverSetup(BSTR* out) override { return ReturnText(s_->driverSetup, out); }
+
+  // None is a null reference, as a session without a hardware asset or module has.
+  HRESULT STDMETHODCALLTYPE get_HardwareAsset(IIviHardwareAsset** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    const HardwareAsset* asset = FindHardwareAsset(*store_, s_->hardwareAsset);
+    return asset ? MakeObject<Asset>(out, store_, asset) : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_SoftwareModule(IIviSoftwareModule** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    const SoftwareModule* module = FindSoftwareModule(*store_, s_->softwareModule);
+    return module ? MakeObject<Module>(out, store_, module) : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualNames(IIviVirtualNameCollection** out) override {
+    using Names = CollectionObject<IIviVirtualNameCollection, IIviVirtualName>;
+    const StoreData store = store_;
+    const std::vector<VirtualName>* names = &s_->virtualNames;
+    return NoThrow([&] {
+      return MakeObject<Names>(out, NamesOf(*names), [store, names](std::size_t i, IIviVirtualName** item) {
+        return MakeObject<Virtual>(item, store, &(*names)[i]);
+      });
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_DataComponents(IIviDataComponentCollection** out) override {
+    return MakeOwnerComponents(store_, &s_->settings, out);
+  }
+
+ private:
+  StoreData store_;
+  const DriverSession* s_;
+};
+
+}  // namespace
+
+HRESULT MakeDriverSession(const StoreData& store, const DriverSession* session, IIviDriverSession** out) {
+  return MakeObject<Session>(out, store, session);
+}
+
+HRESULT MakeSoftwareModules(const StoreData& store, IIviSoftwareModuleCollection** out) {
+  using Modules = CollectionObject<IIviSoftwareModuleCollection, IIviSoftwareModule>;
+  const std::vector<SoftwareModule>* modules = &store->softwareModules;
+  return NoThrow([&] {
+    return MakeObject<Modules>(out, NamesOf(*modules), [store, modules](std::size_t i, IIviSoftwareModule** item) {
+      return MakeObject<Module>(item, store, &(*modules)[i]);
+    });
+  });
+}

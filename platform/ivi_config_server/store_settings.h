@@ -1,0 +1,16 @@
+// Where the stand-in finds its store file, and reading it.
+//   process-default location: environment variable IVICONFIG_STANDIN_PROCESS_DEFAULT
+//   master location:          registry value MasterLocation (text) under
+//                             HKEY_LOCAL_MACHINE\SOFTWARE\IviConfigServerStandIn
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+std::wstring ProcessDefaultLocationSetting();
+std::wstring MasterLocationSetting();
+
+// The file's bytes; false with a reason when it cannot be read or is larger than a
+// store file may be.
+bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* reason);

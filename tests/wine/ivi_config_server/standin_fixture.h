@@ -1,0 +1,61 @@
+// The IVI Configuration Server stand-in for a test: registered while a StandInRegistration
+// lives, fed from store files the test writes, found through the location settings that
+// StoreLocations sets for the test and restores after it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Registers the stand-in's store class; unregisters it again when it goes. A class that
+// was registered before is left as it is (and stays registered).
+class StandInRegistration {
+ public:
+  StandInRegistration();
+  ~StandInRegistration();
+  StandInRegistration(const StandInRegistration&) = delete;
+  StandInRegistration& operator=(const StandInRegistration&) = delete;
+  HRESULT Result() const { return result_; }
+
+ private:
+  HMODULE dll_ = nullptr;
+  bool registered_ = false;
+  HRESULT result_ = E_FAIL;
+};
+
+// True when the store class is registered now.
+bool StoreClassIsRegistered();
+
+// Sets the process-default location (environment) and the master location (registry) for
+// a test, and puts both back as they were when it goes. An empty text removes a setting.
+class StoreLocations {
+ public:
+  StoreLocations();
+  ~StoreLocations();
+  StoreLocations(const StoreLocations&) = delete;
+  StoreLocations& operator=(const StoreLocations&) = delete;
+  void SetProcessDefault(const std::wstring& path);
+  void SetMaster(const std::wstring& path);
+
+ private:
+  bool hadProcessDefault_ = false;
+  std::wstring processDefault_;
+  bool masterKeyExisted_ = false;
+  bool hadMaster_ = false;
+  std::wstring master_;
+};
+
+// A folder of its own for a test's store files, removed with its files when it goes.
+class StoreFolder {
+ public:
+  StoreFolder();
+  ~StoreFolder();
+  StoreFolder(const StoreFolder&) = delete;
+  StoreFolder& operator=(const StoreFolder&) = delete;
+  // Writes a file of the folder and returns its full path.
+  std::wstring Write(const std::wstring& name, const std::string& contents);
+  std::wstring PathOf(const std::wstring& name) const { return folder_ + L"\\" + name; }
+
+ private:
+  std::wstring folder_;
+};
