@@ -83,46 +83,35 @@ HRESULT OperationShim::put_Simulate(VARIANT_BOOL val) {
 TestDriver::TestDriver() : reporter(this) { ++Live().drivers; }
 TestDriver::~TestDriver() { --Live().drivers; }
 
+// {5C1B47E0-6F0A-4C43-9E51-2B7A1D0C9A11}: a class identifier for these tests only.
+const CLSID CLSID_TestDriver = {0x5c1b47e0, 0x6f0a, 0x4c43, {0x9e, 0x51, 0x2b, 0x7a, 0x1d, 0x0c, 0x9a, 0x11}};
+
 TestDriver* TestDriver::Create() {
-  TestDriver* driver = new TestDriver();
-  driver->AddRef();
-  driver->driverInfo.prefix = "TestDriver";
-  driver->driverInfo.identifier = "TestDriver";
-  driver->driverInfo.vendor = "Test Vendor";
-  driver->driverInfo.description = "Test driver";
-  driver->driverInfo.revision = "1.2.3";
-  driver->driverInfo.supportedInstrumentModels = "m1";
-  driver->driverInfo.defaultModel = "m1";
-  driver->driverInfo.specificationMajorVersion = 4;
-  driver->driverInfo.specificationMinorVersion = 5;
-  driver->driverInfo.coercionRecordCapacity = 3;
-  driver->InitializeNode();
-  return driver;
+  CComObject<TestDriver>* made = nullptr;
+  if (FAILED(CComObject<TestDriver>::CreateInstance(&made))) return nullptr;
+  made->AddRef();
+  return made;
 }
 
-HRESULT TestDriver::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IIviDriverUtility))) {
-    *object = static_cast<IIviDriverUtility*>(this);
-  } else if (IsEqualIID(iid, __uuidof(IIviDriverOperation))) {
-    *object = static_cast<IIviDriverOperation*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+const ComInterfaceEntry* TestDriver::InterfaceTable() {
+  static const ComInterfaceEntry table[] = {ComInterface<TestDriver, IIviDriverUtility>(),
+                                            ComInterface<TestDriver, IIviDriverOperation>(),
+                                            ComInterfaceTableEnd()};
+  return table;
 }
 
-ULONG TestDriver::AddRef() { return ++refs; }
-
-ULONG TestDriver::Release() {
-  const ULONG count = --refs;
-  if (count == 0) {
-    ReleaseNode();
-    delete this;
-  }
-  return count;
+HRESULT TestDriver::FinalConstruct() {
+  driverInfo.prefix = "TestDriver";
+  driverInfo.identifier = "TestDriver";
+  driverInfo.vendor = "Test Vendor";
+  driverInfo.description = "Test driver";
+  driverInfo.revision = "1.2.3";
+  driverInfo.supportedInstrumentModels = "m1";
+  driverInfo.defaultModel = "m1";
+  driverInfo.specificationMajorVersion = 4;
+  driverInfo.specificationMinorVersion = 5;
+  driverInfo.coercionRecordCapacity = 3;
+  return _Driver<TestDriver>::FinalConstruct();
 }
 
 TestDriver::CallScope::CallScope(TestDriver& driver, const CCallContext& context) : driver_(driver) {
@@ -231,7 +220,7 @@ const char* const* NoStaticNames() {
   return names;
 }
 
-TestDriver* DriverFor(const TestChannel& channel) { return static_cast<TestDriver*>(channel.GetDriver()); }
+TestDriver* DriverFor(const TestChannel& channel) { return channel.GetDriverObject(); }
 
 }  // namespace
 
@@ -247,27 +236,18 @@ void FailChannelCreationAt(int position) {
 
 CRepCap* TestChannel::Create() {
   if (Factory().created++ == Factory().failsAt) return nullptr;
-  return new TestChannel();
+  return CreateForTree();
 }
 
-HRESULT TestChannel::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  if (!IsEqualIID(iid, IID_IUnknown)) return E_NOINTERFACE;
-  *object = static_cast<IUnknown*>(this);
-  AddRef();
-  return S_OK;
+const ComInterfaceEntry* TestChannel::InterfaceTable() {
+  static const ComInterfaceEntry table[] = {ComInterface<TestChannel, ISupportErrorInfo>(),
+                                            ComInterfaceTableEnd()};
+  return table;
 }
 
-ULONG TestChannel::AddRef() { return ++refs; }
-
-ULONG TestChannel::Release() {
-  const ULONG count = --refs;
-  if (count == 0) {
-    ReleaseNode();
-    delete this;
-  }
-  return count;
+const IID* const* TestChannel::ErrorInfoInterfaces() {
+  static const IID* const list[] = {&IID_ISupportErrorInfo, nullptr};
+  return list;
 }
 
 HRESULT TestChannel::OnInitialize() {
@@ -280,17 +260,6 @@ HRESULT TestChannel::OnClose() {
   ChannelCalls().push_back("OnClose " + GetPhysicalName());
   TestDriver* driver = DriverFor(*this);
   return driver && driver->script.channelCloseFailsAt == GetIndex() ? E_ABORT : S_OK;
-}
-
-HRESULT TestChannel::GetIO(IInstrumentIO** io) {
-  CDriver* driver = GetDriver();
-  if (driver == nullptr) return E_UNEXPECTED;
-  return driver->GetIO(io);
-}
-
-IErrorReporter* TestChannel::GetErrorReporter() {
-  CDriver* driver = GetDriver();
-  return driver != nullptr ? driver->GetErrorReporter() : nullptr;
 }
 
 const std::string& TestChannel::GetClassName() const {

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/driver.h"
-#include "framework/rep_cap.h"
+#include "framework/driver_template.h"
+#include "framework/rep_cap_template.h"
 #include "ivi_driver_typelib.h"
+#include "platform/com_support/com_co_class.h"
+#include "platform/com_support/com_error_info.h"
+#include "platform/com_support/com_interface_table.h"
 #include "recording_reporter.h"
 
 struct LiveCounts {
@@ -85,15 +88,20 @@ class OperationShim : public IIviDriverOperation {
   HRESULT Put(const char* method, HRESULT (CDriver::*put)(VARIANT_BOOL), VARIANT_BOOL val);
 };
 
-class TestDriver : public CDriver, public UtilityShim, public OperationShim {
+extern const CLSID CLSID_TestDriver;
+
+class TestDriver : public _Driver<TestDriver>,
+                   public CComCoClass<TestDriver, &CLSID_TestDriver>,
+                   public UtilityShim,
+                   public OperationShim {
  public:
-  // A new driver object with one reference, constructed as the driver class does it.
+  // A new standalone driver object with one reference.
   static TestDriver* Create();
 
-  STDMETHOD(QueryInterface)(REFIID iid, void** object) override;
-  STDMETHOD_(ULONG, AddRef)() override;
-  STDMETHOD_(ULONG, Release)() override;
-  ULONG RefCount() const { return refs.load(); }
+  QORB_COM_DECLARE_IUNKNOWN()
+  static const ComInterfaceEntry* InterfaceTable();
+  HRESULT FinalConstruct();  // fills the DriverInfo, then the framework's construction
+  ULONG RefCount() const { return InternalRefCount(); }
 
   DriverScript script;
   std::vector<std::string> calls;  // hook calls in order
@@ -136,37 +144,34 @@ class TestDriver : public CDriver, public UtilityShim, public OperationShim {
     TestDriver& driver_;
   };
 
- private:
+ protected:
   TestDriver();
   ~TestDriver() override;
 
-  std::atomic<ULONG> refs{0};
+ private:
   RecordingReporter reporter;
 };
 
 // A channel: a repeated-capability node that is a COM object of its own.
-class TestChannel : public CRepCap, public IUnknown {
+class TestChannel : public _RepCap<TestChannel>, public ComSupportErrorInfo<TestChannel> {
  public:
-  static CRepCap* Create();  // the descriptor's factory
+  using DriverClass = TestDriver;
+  static CRepCap* Create();  // the descriptor's factory, which can be told to fail
   static const RepCapDescriptor kDescriptor;
 
-  STDMETHOD(QueryInterface)(REFIID iid, void** object) override;
-  STDMETHOD_(ULONG, AddRef)() override;
-  STDMETHOD_(ULONG, Release)() override;
-  ULONG RefCount() const { return refs.load(); }
+  QORB_COM_DECLARE_IUNKNOWN()
+  static const ComInterfaceEntry* InterfaceTable();
+  static const IID* const* ErrorInfoInterfaces();
+  ULONG RefCount() const { return InternalRefCount(); }
 
   HRESULT OnInitialize() override;
   HRESULT OnClose() override;
-  HRESULT GetIO(IInstrumentIO** io) override;
-  IErrorReporter* GetErrorReporter() override;
   const std::string& GetClassName() const override;
   const RepCapDescriptor* const* GetRepCapDescriptors() const override;
 
- private:
+ protected:
   TestChannel();
   ~TestChannel() override;
-
-  std::atomic<ULONG> refs{0};
 };
 
 // The channel factory fails at this creation from now on (0-based); -1: never.
