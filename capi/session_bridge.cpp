@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <objidl.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "capi/com_apartment.h"
@@ -15,13 +16,29 @@
 
 namespace {
 
+// The process's standard global interface table. It is one object for the whole
+// process, usable from every apartment, so it is fetched once and then kept: making it
+// anew for every call costs far more than the call itself. A failure is tried again
+// by the next call. The one reference is never given back, since the table lives as
+// long as COM in the process does and nothing may be released while the library
+// unloads.
 ComPtr<IGlobalInterfaceTable> CreateGlobalInterfaceTable() {
-  ComPtr<IGlobalInterfaceTable> table;
-  if (FAILED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL,
-                              IID_IGlobalInterfaceTable, table.OutVoid()))) {
-    table.Reset();
+  static std::atomic<IGlobalInterfaceTable*> kept{nullptr};
+  IGlobalInterfaceTable* table = kept.load(std::memory_order_acquire);
+  if (table == nullptr) {
+    IGlobalInterfaceTable* made = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL,
+                                IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&made))) ||
+        made == nullptr) {
+      return ComPtr<IGlobalInterfaceTable>();
+    }
+    if (kept.compare_exchange_strong(table, made, std::memory_order_acq_rel)) {
+      table = made;
+    } else {
+      made->Release();  // another thread kept its own first
+    }
   }
-  return table;
+  return ComPtr<IGlobalInterfaceTable>(table);
 }
 
 ViAddr CookieToData(DWORD cookie) {
