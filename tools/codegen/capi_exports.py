@@ -228,7 +228,8 @@ def read_com_part(path):
     with open(path, encoding="utf-8") as part:
         for number, line in enumerate(part, 1):
             text = line.split(";", 1)[0].strip()
-            if not text:
+            # The header lines of a whole module-definition file are written here anyway.
+            if not text or text == "EXPORTS" or text.startswith("LIBRARY"):
                 continue
             match = re.search(r"@(\d+)", text)
             if not match or not 1 <= int(match.group(1)) < FIRST_ORDINAL:

@@ -44,6 +44,8 @@ class RealTable(unittest.TestCase):
     def test_ordinals_follow_the_com_part(self):
         part = write("""
             ; comment
+            LIBRARY X.dll
+            EXPORTS
             DllCanUnloadNow @1 PRIVATE
             DllGetClassObject @2 PRIVATE
         """)
