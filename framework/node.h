@@ -21,6 +21,7 @@
 
 #include "framework/call_context.h"
 #include "framework/error_reporter.h"
+#include "framework/instrument_io.h"
 #include "framework/instr_error_poller.h"
 #include "framework/rep_cap_descriptor.h"
 
@@ -145,15 +146,100 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   virtual HRESULT ReportErrorInfoAsIOTimeout();
 
   // ===== Message-based I/O helpers (node_io.cpp) : begin ==============================
-  // Each fetches the I/O object with GetIO and returns GetIO's failure when there is none.
+  // Each fetches the session's I/O object with GetIO and hands it the work, returning the
+  // first failing step's result; with no I/O object (always in this driver) it returns
+  // GetIO's failure and calls nothing. A VARTYPE or buffer mask outside the accepted ones
+  // is E_INVALIDARG before GetIO is asked. The command and response formats are the first
+  // elements of commandFormats and responseFormats (empty when a list is empty).
   static constexpr std::int32_t kIoDefaultTimeout = -2;  // the I/O object's own default
   virtual HRESULT IoOpen(const std::string& resource, IInstrErrorPoller* poller,
                          IErrorReporter* reporter, IEnumFormatter* formatter);
   virtual HRESULT IoClose();
+  virtual HRESULT WriteCommandFormatted(std::int32_t anchor, const IoArgumentList& arguments);
+  virtual HRESULT WriteCommandText();
+  virtual HRESULT WriteQueryFormatted(std::int32_t anchor, const IoArgumentList& arguments);
+  virtual HRESULT WriteQueryText();
+  virtual HRESULT QueryFormatted(std::int32_t timeout, const IoArgumentList& arguments);
   virtual HRESULT IoClear();
+  virtual HRESULT IoReadStatusByte(std::int32_t* status);
+  virtual HRESULT IoSetInteger(std::int32_t value);
+  virtual HRESULT IoGetInteger(std::int32_t* value);
+  virtual HRESULT QueryResponse(VARIANT* response, std::int32_t timeout);
+  virtual HRESULT QueryString(std::string* text, std::int32_t largestLength, std::int32_t timeout);
+  virtual HRESULT QueryByte(std::uint8_t* value, std::int32_t timeout);
+  virtual HRESULT QueryInt16(std::int16_t* value, std::int32_t timeout);
+  virtual HRESULT QueryInt32(std::int32_t* value, std::int32_t timeout);
+  virtual HRESULT QuerySingle(float* value, std::int32_t timeout);
+  virtual HRESULT QueryDouble(double* value, std::int32_t timeout);
+  virtual HRESULT QueryBool(VARIANT_BOOL* value, std::int32_t timeout);
+  virtual HRESULT Printf(const std::string& format, const IoArgumentList& arguments);
+  virtual HRESULT PrintfQuery(const std::string& format, const IoArgumentList& arguments);
+  virtual HRESULT TransferCountedString(const std::string& text, std::int32_t second, std::int32_t* count,
+                                        std::int32_t third);
+  virtual HRESULT QueryByteValue(const std::string& command, std::uint8_t* value, std::int32_t timeout);
+  virtual HRESULT QueryInt16Value(const std::string& command, std::int16_t* value, std::int32_t timeout);
+  virtual HRESULT QueryInt32Value(const std::string& command, std::int32_t* value, std::int32_t timeout);
+  virtual HRESULT QuerySingleValue(const std::string& command, float* value, std::int32_t timeout);
+  virtual HRESULT QueryDoubleValue(const std::string& command, double* value, std::int32_t timeout);
+  virtual HRESULT QueryfString(const std::string& format, std::string* text, std::int32_t ignoredLength,
+                               const IoArgumentList& arguments);
+  virtual HRESULT QueryfByte(const std::string& format, std::uint8_t* value, const IoArgumentList& arguments);
+  virtual HRESULT QueryfInt16(const std::string& format, std::int16_t* value, const IoArgumentList& arguments);
+  virtual HRESULT QueryfInt32(const std::string& format, std::int32_t* value, const IoArgumentList& arguments);
+  virtual HRESULT QueryfSingle(const std::string& format, float* value, const IoArgumentList& arguments);
+  virtual HRESULT QueryfDouble(const std::string& format, double* value, const IoArgumentList& arguments);
+  virtual HRESULT CountedTransferC(void* data, std::int32_t count, std::int32_t timeout);
+  // keep false: the I/O object's text setting is emptied for the read and put back after it.
+  virtual HRESULT ReadStringKeepSetting(std::string* text, std::int32_t ignored, std::int32_t timeout,
+                                        bool keep);
+  virtual HRESULT CountedTransferCEx(void* data, std::int32_t count, std::int32_t extra, std::int32_t timeout);
+  virtual HRESULT CountedTransferA(void* data, std::int32_t count, std::int32_t timeout);
   virtual HRESULT WriteText(const std::string& text, std::int32_t timeout);
+  virtual HRESULT CountedTransferAEx(void* data, std::int32_t count, std::int32_t extra, std::int32_t timeout);
+  virtual HRESULT CountedTransferB(void* data, std::int32_t count, std::int32_t timeout);
   virtual HRESULT WriteQueryTextString(const std::string& text, std::int32_t timeout);
+  virtual HRESULT CountedTransferBEx(void* data, std::int32_t count, std::int32_t extra, std::int32_t timeout);
+  virtual HRESULT WriteTextEnd(const std::string& text, bool end, std::int32_t timeout);
+  // VT_UI1, VT_I2, VT_I4, VT_R4 or VT_R8; any other type E_INVALIDARG.
+  virtual HRESULT WriteVariant(const VARIANT& value, std::int32_t ignored, bool end, std::int32_t timeout);
+  virtual HRESULT WriteByte(std::uint8_t value, bool end, std::int32_t timeout);
+  virtual HRESULT WriteInt32(std::int32_t value, bool end, std::int32_t timeout);
+  virtual HRESULT WriteDouble(double value, bool end, std::int32_t timeout);
+  // A VARIANT holding a SAFEARRAY directly or by reference; anything else E_INVALIDARG.
+  virtual HRESULT WriteArrayVariantA(const VARIANT& values, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayA(SAFEARRAY* values, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayA(const double* values, std::int32_t count, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayA(const std::int32_t* values, std::int32_t count, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayA(const std::int16_t* values, std::int32_t count, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayVariantB(const VARIANT& values, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayB(SAFEARRAY* values, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayB(const double* values, std::int32_t count, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayB(const std::int32_t* values, std::int32_t count, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayB(const std::int16_t* values, std::int32_t count, bool end, std::int32_t timeout);
+  virtual HRESULT WriteArrayB(const std::uint8_t* values, std::int32_t count, bool end, std::int32_t timeout);
+  virtual HRESULT ReadResponse(VARIANT* response, std::int32_t timeout);
   virtual HRESULT ReadString(std::string* text, std::int32_t timeout);
+  // On success *value is cleared and then holds VT_R8; a null value is E_POINTER after the read.
+  virtual HRESULT ReadDoubleVariant(std::int32_t ignored, VARIANT* value, bool end, std::int32_t timeout);
+  virtual HRESULT ReadByte(std::uint8_t* value, bool end, std::int32_t timeout);
+  virtual HRESULT ReadInt32(std::int32_t* value, bool end, std::int32_t timeout);
+  virtual HRESULT ReadDouble(double* value, bool end, std::int32_t timeout);
+  // Element types VT_UI1, VT_I2, VT_I4, VT_R4, VT_R8 and (first form only) VT_BSTR.
+  virtual HRESULT ReadArrayA(VARTYPE type, std::int32_t argument, void* buffer);
+  virtual HRESULT ReadArrayVariantA(VARTYPE type, std::int32_t argument, VARIANT* values, std::int32_t fourth);
+  virtual HRESULT ReadArrayA(double* values, std::int32_t* count, std::int32_t timeout);
+  virtual HRESULT ReadArrayA(std::int32_t* values, std::int32_t* count, std::int32_t timeout);
+  virtual HRESULT ReadArrayA(std::int16_t* values, std::int32_t* count, std::int32_t timeout);
+  virtual HRESULT ReadArrayA(std::uint8_t* values, std::int32_t* count, std::int32_t timeout);
+  virtual HRESULT ReadArrayB(VARTYPE type, std::int32_t argument, void* buffer);
+  virtual HRESULT ReadArrayVariantB(VARTYPE type, std::int32_t argument, VARIANT* values, std::int32_t fourth);
+  virtual HRESULT ReadArrayB(double* values, std::int32_t* count, std::int32_t timeout);
+  virtual HRESULT ReadArrayB(std::int32_t* values, std::int32_t* count, std::int32_t timeout);
+  virtual HRESULT ReadArrayB(std::int16_t* values, std::int32_t* count, std::int32_t timeout);
+  virtual HRESULT FlushWrite(bool end, std::int32_t timeout);
+  virtual HRESULT IoSetInteger2(std::int32_t value);
+  // Mask 16, 32 or 48; any other mask E_INVALIDARG.
+  virtual HRESULT FlushBuffers(std::int32_t mask, std::int32_t timeout);
   // ===== Message-based I/O helpers : end ==============================================
 
   // --- Tree building and walks --------------------------------------------------------
