@@ -119,59 +119,102 @@ HRESULT CNode::ReportInvalidValue(const std::string&, const std::string&, const 
 HRESULT CNode::ReportErrorInfoAsIOError() { return E_NOTIMPL; }
 HRESULT CNode::ReportErrorInfoAsIOTimeout() { return E_NOTIMPL; }
 
-// --- Model queries and enumeration texts -------------------------------------------------
-
-bool CNode::IsModelSupported() const { return IsModelSupportedImpl(); }
-bool CNode::IsModelSupportedImpl() const { return IsInitialized(); }
-bool CNode::IsCurrentModelInFamily(const std::string& family) const { return IsCurrentModelInFamilyImpl(family); }
-bool CNode::IsCurrentModelInFamilyImpl(const std::string&) const { return false; }
-bool CNode::IsCurrentModel(const std::string& model) const { return IsCurrentModelImpl(model); }
-bool CNode::IsCurrentModelImpl(const std::string& model) const {
-  return IsInitialized() && GetInstrumentModel() == model;
-}
-bool CNode::IsModelInFamily(const std::string& model, const std::string& family) const {
-  return IsModelInFamilyImpl(model, family);
-}
-bool CNode::IsModelInFamilyImpl(const std::string&, const std::string&) const { return false; }
-HRESULT CDriver::FormatEnumValue(const std::string&, std::int32_t, std::string*) { return E_NOTIMPL; }
-HRESULT CDriver::ParseEnumValue(const std::string&, const std::string&, std::int32_t*) { return E_NOTIMPL; }
-HRESULT CDriver::GetEnumCommandLength(const std::string&, std::int32_t*) { return E_NOTIMPL; }
-
-// --- Message-based I/O: the I/O object is fetched first, then the call is logged --------
+// --- Message-based I/O: an I/O object that logs each call ------------------------------
 
 namespace {
 
-HRESULT Fetch(CNode& node) {
-  IInstrumentIO* io = nullptr;
-  return node.GetIO(&io);
-}
+// Only what the driver's message-based defaults ask of an I/O object is logged; the rest
+// of the interface is never reached from these tests.
+class LoggingIo : public IInstrumentIO {
+ public:
+  CNode* node = nullptr;
 
-HRESULT Logged(CNode& node, const std::string& entry) {
-  const HRESULT hr = Fetch(node);
-  if (SUCCEEDED(hr)) Io().calls.push_back(entry);
-  return hr;
-}
+  HRESULT Open(const std::string& resource, IInstrErrorPoller*, IErrorReporter*, IEnumFormatter*) override {
+    Io().calls.push_back("open " + resource);
+    return Io().openResult;
+  }
+  HRESULT Close() override { return Log("close"); }
+  HRESULT Clear() override { return Log("clear"); }
+  HRESULT WriteText(IoForm form, const std::string& text, bool, std::int32_t timeout) override {
+    if (form == IoForm::kQuery) {
+      Io().statusChecksDuringQueries.push_back(node && node->GetQueryInstrumentStatusFlag());
+      return Log("query " + text + " " + std::to_string(timeout));
+    }
+    return Log("write " + text + " " + std::to_string(timeout));
+  }
+  HRESULT ReadText(std::string* text, std::int32_t timeout) override {
+    Log("read " + std::to_string(timeout));
+    if (Io().replies.empty()) return Io().readFailure;
+    *text = Io().replies.front();
+    Io().replies.erase(Io().replies.begin());
+    return S_OK;
+  }
+
+  HRESULT FormattedWrite(IoForm, const std::string&, const IoArgumentList&, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT FormattedRead(const std::string&, const IoArgumentList&, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT Flush(bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT FlushBuffers(std::int32_t, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadResponse(VARIANT*, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadStatusByte(std::int16_t*) override { return E_NOTIMPL; }
+  HRESULT SetInteger(std::int32_t) override { return E_NOTIMPL; }
+  HRESULT GetInteger(std::int32_t*) override { return E_NOTIMPL; }
+  HRESULT SetInteger2(std::int32_t) override { return E_NOTIMPL; }
+  HRESULT GetTextSetting(std::string*) override { return E_NOTIMPL; }
+  HRESULT SetTextSetting(const std::string&) override { return E_NOTIMPL; }
+  HRESULT WriteNumber(std::uint8_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteNumber(std::int16_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteNumber(std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteNumber(float, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteNumber(double, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadNumber(std::uint8_t*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadNumber(std::int16_t*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadNumber(std::int32_t*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadNumber(float*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadNumber(double*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT QueryNumber(const std::string&, std::uint8_t*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT QueryNumber(const std::string&, std::int16_t*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT QueryNumber(const std::string&, std::int32_t*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT QueryNumber(const std::string&, float*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT QueryNumber(const std::string&, double*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT CountedText(const std::string&, const std::string&, std::int32_t, std::int32_t*, std::int32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT CountedTransferA(void*, std::int32_t, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT CountedTransferB(void*, std::int32_t, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT CountedTransferC(void*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT CountedTransferC(void*, std::int32_t, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayA(SAFEARRAY*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayA(const double*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayA(const std::int32_t*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayA(const std::int16_t*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayB(SAFEARRAY*, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayB(const double*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayB(const std::int32_t*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayB(const std::int16_t*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT WriteArrayB(const std::uint8_t*, std::int32_t, bool, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadArrayA(std::int32_t, std::int32_t, void*) override { return E_NOTIMPL; }
+  HRESULT ReadArrayA(std::int32_t, std::int32_t, std::int32_t, SAFEARRAY**) override { return E_NOTIMPL; }
+  HRESULT ReadArrayA(double*, std::int32_t*, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadArrayA(std::int32_t*, std::int32_t*, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadArrayA(std::int16_t*, std::int32_t*, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadArrayA(std::uint8_t*, std::int32_t*, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadArrayB(std::int32_t, std::int32_t, void*) override { return E_NOTIMPL; }
+  HRESULT ReadArrayB(std::int32_t, std::int32_t, std::int32_t, SAFEARRAY**) override { return E_NOTIMPL; }
+  HRESULT ReadArrayB(double*, std::int32_t*, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadArrayB(std::int32_t*, std::int32_t*, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT ReadArrayB(std::int16_t*, std::int32_t*, std::int32_t) override { return E_NOTIMPL; }
+
+ private:
+  static HRESULT Log(const std::string& entry) {
+    Io().calls.push_back(entry);
+    return S_OK;
+  }
+};
 
 }  // namespace
 
-HRESULT CNode::IoOpen(const std::string& resource, IInstrErrorPoller*, IErrorReporter*, IEnumFormatter*) {
-  const HRESULT hr = Logged(*this, "open " + resource);
-  return FAILED(hr) ? hr : Io().openResult;
-}
-HRESULT CNode::IoClose() { return Logged(*this, "close"); }
-HRESULT CNode::IoClear() { return Logged(*this, "clear"); }
-HRESULT CNode::WriteText(const std::string& text, std::int32_t timeout) {
-  return Logged(*this, "write " + text + " " + std::to_string(timeout));
-}
-HRESULT CNode::WriteQueryTextString(const std::string& text, std::int32_t timeout) {
-  Io().statusChecksDuringQueries.push_back(GetQueryInstrumentStatusFlag());
-  return Logged(*this, "query " + text + " " + std::to_string(timeout));
-}
-HRESULT CNode::ReadString(std::string* text, std::int32_t timeout) {
-  const HRESULT hr = Logged(*this, "read " + std::to_string(timeout));
-  if (FAILED(hr)) return hr;
-  if (Io().replies.empty()) return Io().readFailure;
-  *text = Io().replies.front();
-  Io().replies.erase(Io().replies.begin());
-  return S_OK;
+IInstrumentIO* LoggingIoFor(CNode* node) {
+  static LoggingIo io;
+  io.node = node;
+  return &io;
 }

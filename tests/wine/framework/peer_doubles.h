@@ -17,6 +17,11 @@ struct IoLog {
 };
 IoLog& Io();
 
+class CNode;
+class IInstrumentIO;
+// An I/O object that logs into Io() what the node asks of it.
+IInstrumentIO* LoggingIoFor(CNode* node);
+
 struct TraceLog {
   int starts = 0;
   bool openFile = false;       // StartTrace opens the trace (its state only, no file)

@@ -1,5 +1,7 @@
 #include "test_driver.h"
 
+#include "peer_doubles.h"
+
 #include "framework/coercion_record_list.h"
 
 LiveCounts& Live() {
@@ -163,7 +165,7 @@ HRESULT TestDriver::OnClose() {
 HRESULT TestDriver::GetIO(IInstrumentIO** io) {
   calls.push_back("GetIO");
   if (script.ioAvailable) {
-    *io = reinterpret_cast<IInstrumentIO*>(this);  // never called through: the doubles log
+    *io = LoggingIoFor(this);
     return S_OK;
   }
   *io = nullptr;
