@@ -33,7 +33,14 @@ HRESULT CDriver::Initialize(BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOO
     return hr;
   }
   initialized = true;
-  hr = RunInitializedSteps();
+  try {
+    hr = RunInitializedSteps();
+  } catch (...) {
+    // Something thrown on the way (memory exhausted) is reported by the caller's COM
+    // boundary; nothing may stay open behind it.
+    UndoFailedInitialize();
+    throw;
+  }
   if (FAILED(hr)) UndoFailedInitialize();
   return hr;
 }
@@ -88,8 +95,14 @@ HRESULT CDriver::Close() {
   CloseIO();  // the session is closed whatever the I/O layer says
   ClearCacheEntries();
   initialized = false;
-  HRESULT hr = CloseNodeTree(*this);
-  if (SUCCEEDED(hr)) hr = OnClose();
+  HRESULT hr = S_OK;
+  try {
+    hr = CloseNodeTree(*this);
+    if (SUCCEEDED(hr)) hr = OnClose();
+  } catch (...) {
+    ReleaseNodeTree(*this);
+    throw;
+  }
   // The tree is released whatever the hooks reported, so no channel keeps the driver.
   const HRESULT released = ReleaseNodeTree(*this);
   return FAILED(hr) ? hr : released;

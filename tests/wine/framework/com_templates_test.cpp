@@ -10,7 +10,7 @@ namespace {
 using ComTemplates = FrameworkTest;
 
 // An outer object that aggregates a driver and hands every other interface to it.
-class Outer : public IUnknown {
+class Outer final : public IUnknown {
  public:
   STDMETHOD(QueryInterface)(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;

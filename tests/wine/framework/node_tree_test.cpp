@@ -1,5 +1,6 @@
 // The node tree: how Initialize builds it, Close takes it down, and what a channel kept
 // after Close still answers.
+#include <new>
 #include <vector>
 
 #include "framework/coercion_record_list.h"
@@ -165,6 +166,18 @@ TEST_F(NodeTree, AFailedTreeBuildReleasesEverythingMadeSoFar) {
     EXPECT_EQ(driver->RefCount(), 1u);
     EXPECT_EQ(Live().channels.load(), 0);
   }
+}
+
+TEST_F(NodeTree, MemoryRunningOutWhileTheTreeIsBuiltLeavesNothingOpen) {
+  DriverHandle driver = MakeDriver();
+  ThrowAtChannelCreation(5);
+  EXPECT_THROW(Init(*driver, L"Simulate=true"), std::bad_alloc);
+  FailChannelCreationAt(-1);
+  EXPECT_FALSE(driver->IsInitialized());
+  EXPECT_EQ(driver->calls.back(), "CloseIO");
+  EXPECT_EQ(driver->GetChildren("TestChannel"), nullptr);
+  EXPECT_EQ(driver->RefCount(), 1u);
+  EXPECT_EQ(Live().channels.load(), 0);
 }
 
 TEST_F(NodeTree, AReplacedChildEntryReleasesTheInstancesItReplaces) {

@@ -1,8 +1,9 @@
 #include "test_driver.h"
 
-#include "peer_doubles.h"
+#include <new>
 
 #include "framework/coercion_record_list.h"
+#include "peer_doubles.h"
 
 LiveCounts& Live() {
   static LiveCounts counts;
@@ -210,6 +211,7 @@ namespace {
 
 struct FactoryScript {
   int failsAt = -1;
+  int throwsAt = -1;
   int created = 0;
 };
 FactoryScript& Factory() {
@@ -232,12 +234,19 @@ TestChannel::TestChannel() { ++Live().channels; }
 TestChannel::~TestChannel() { --Live().channels; }
 
 void FailChannelCreationAt(int position) {
+  Factory() = FactoryScript();
   Factory().failsAt = position;
-  Factory().created = 0;
+}
+
+void ThrowAtChannelCreation(int position) {
+  Factory() = FactoryScript();
+  Factory().throwsAt = position;
 }
 
 CRepCap* TestChannel::Create() {
-  if (Factory().created++ == Factory().failsAt) return nullptr;
+  const int position = Factory().created++;
+  if (position == Factory().throwsAt) throw std::bad_alloc();
+  if (position == Factory().failsAt) return nullptr;
   return CreateForTree();
 }
 

@@ -176,6 +176,8 @@ class TestChannel : public _RepCap<TestChannel>, public ComSupportErrorInfo<Test
 
 // The channel factory fails at this creation from now on (0-based); -1: never.
 void FailChannelCreationAt(int position);
+// The same, but the creation throws std::bad_alloc.
+void ThrowAtChannelCreation(int position);
 
 // The shared log of channel hook calls ("OnInitialize CH1", "OnClose CH2", ...).
 std::vector<std::string>& ChannelCalls();
