@@ -34,4 +34,8 @@
 #define QORB_UUID_QORBRTDSimulator                 0D9D0418-8BA2-4C80-B327-4762A1FB9D93
 #define QORB_UUID_QORBRTDSimulatorChannel          39BA3C74-02E9-4F10-93B6-943C0894C0C6
 
+// The server's application identifier: no type library role; registration and the
+// module read it from here.
+#define QORB_UUID_APPID                            A5E3AED8-4530-4E78-B996-883A841D799F
+
 #endif
