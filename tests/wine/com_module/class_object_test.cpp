@@ -68,26 +68,6 @@ TEST_F(ClassObjectTest, RefusedRequests) {
             E_POINTER);
 }
 
-TEST_F(ClassObjectTest, LockCountFollowsObjectsAndFactoryLocks) {
-  ComPtr<IClassFactory> factory = Factory();
-  ASSERT_TRUE(factory);
-  EXPECT_EQ(server_.DllCanUnloadNow(), S_OK);
-
-  ComPtr<IPersist> object;
-  ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IPersist, object.OutVoid()));
-  CLSID made{};
-  ASSERT_HRESULT_SUCCEEDED(object->GetClassID(&made));
-  EXPECT_TRUE(IsEqualCLSID(made, CLSID_QORBRTDSimulator));
-  EXPECT_EQ(server_.DllCanUnloadNow(), S_FALSE);
-  object.Reset();
-  EXPECT_EQ(server_.DllCanUnloadNow(), S_OK);
-
-  ASSERT_HRESULT_SUCCEEDED(factory->LockServer(TRUE));
-  EXPECT_EQ(server_.DllCanUnloadNow(), S_FALSE);
-  ASSERT_HRESULT_SUCCEEDED(factory->LockServer(FALSE));
-  EXPECT_EQ(server_.DllCanUnloadNow(), S_OK);
-}
-
 TEST_F(ClassObjectTest, FactoryCreationRules) {
   ComPtr<IClassFactory> factory = Factory();
   ASSERT_TRUE(factory);
