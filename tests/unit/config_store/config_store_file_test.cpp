@@ -80,6 +80,35 @@ TEST(ConfigStoreFile, ReadsEverySectionAndKey) {
   EXPECT_EQ(module->physicalNames[0].rcName, "Output A");
 }
 
+// The example of the README, as a user would copy it.
+TEST(ConfigStoreFile, ReadsTheExampleOfTheReadme) {
+  const char example[] =
+      "[DriverSession RTDBench]\n"
+      "Simulate = false\n"
+      "Cache = true\n"
+      "DriverSetup = Trace=true, TraceName=C:\\logs\\bench\n"
+      "HardwareAsset = Card1\n"
+      "SoftwareModule = QORBRTDSimulator\n"
+      "# Out1..Out8 name CH1..CH8 (<min>:<max>:<first physical index>)\n"
+      "VirtualName Out = CH 1:8:1\n"
+      "# a configurable initial setting: Boolean, Integer, Real or String\n"
+      "Setting String model = qm3300-4251\n"
+      "[LogicalName MyRTD]\n"
+      "Session = RTDBench\n"
+      "[HardwareAsset Card1]\n"
+      "IOResourceDescriptor = TCPIP0::192.0.2.10::INSTR\n"
+      "[SoftwareModule QORBRTDSimulator]\n"
+      "# the name the channel collection gives CH1\n"
+      "PhysicalName Channel!!CH1 = Supply\n";
+  ConfigStoreData store;
+  ParseError error;
+  ASSERT_TRUE(ParseStoreFile(example, &store, &error)) << error.line << ": " << error.reason;
+  const DriverSession* session = FindDriverSession(store, "MyRTD");
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->driverSetup, "Trace=true, TraceName=C:\\logs\\bench");
+  EXPECT_EQ(FindHardwareAsset(store, session->hardwareAsset)->ioResourceDescriptor, "TCPIP0::192.0.2.10::INSTR");
+}
+
 TEST(ConfigStoreFile, AnEmptyFileIsAnEmptyStore) {
   ConfigStoreData store;
   ParseError error;

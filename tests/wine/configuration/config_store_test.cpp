@@ -1,0 +1,192 @@
+// The session configuration through the IVI Configuration Store: the stand-in registered in
+// the test prefix, fed from a store file found at its process-default location.
+#include <map>
+#include <string>
+
+#include "config_fixture.h"
+#include "framework/trace_writer.h"
+#include "standin_fixture.h"
+
+namespace {
+
+const char kBench[] =
+    "[DriverSession RTDBench]\n"
+    "Cache = false\n"
+    "Simulate = true\n"
+    "RangeCheck = false\n"
+    "QueryInstrStatus = true\n"
+    "DriverSetup = Model=qm3300-4251, TraceSizeMax=500\n"
+    "HardwareAsset = Card\n"
+    "SoftwareModule = QORBRTDSimulator\n"
+    "VirtualName Ch = CH 1:8:1\n"
+    "VirtualName Out = CH9\n"
+    "Setting String model = qm3300-9999\n"
+    "Setting Integer Count = -12\n"
+    "Setting Real Gain = 0.125\n"
+    "Setting Boolean Fast = true\n"
+    "Setting APIReference Link = anything\n"
+    "Setting String  Spaced Name  = x\n"
+    "[DriverSession Bare]\n"
+    "[DriverSession Wide]\n"
+    "VirtualName ch = CH 1:1001:1\n"
+    "[DriverSession Far]\n"
+    "VirtualName ch = CH 0:1:2147483647\n"
+    "[LogicalName MyRTD]\n"
+    "Session = RTDBench\n"
+    "[HardwareAsset Card]\n"
+    "IOResourceDescriptor = TCPIP0::192.0.2.10::INSTR\n"
+    "[SoftwareModule QORBRTDSimulator]\n"
+    "PhysicalName Channel!!CH1 = Output A\n"
+    "PhysicalName Channel!!CH2 = Output B\n"
+    "Setting String model = from-module\n";
+
+const char kWithoutModule[] = "[DriverSession Only]\n";
+
+class StoreTest : public ConfigTest {
+ protected:
+  void SetUp() override {
+    ConfigTest::SetUp();
+    ASSERT_TRUE(SUCCEEDED(registration_.Result()));
+    locations_.SetProcessDefault(folder_.Write(L"bench.store", kBench));
+  }
+  StandInRegistration registration_;
+  StoreLocations locations_;
+  StoreFolder folder_;
+};
+
+TEST_F(StoreTest, ALogicalNameResolvesToItsSessionHardwareAssetAndDescriptor) {
+  ASSERT_EQ(driver_.Load("MyRTD", ""), S_OK) << TakeDescription();
+  EXPECT_EQ(driver_.LogicalName(), "MyRTD");
+  EXPECT_EQ(driver_.ResourceDescriptor(), "TCPIP0::192.0.2.10::INSTR");
+  EXPECT_FALSE(driver_.Flags().cache);
+  EXPECT_TRUE(driver_.Flags().simulate);
+  EXPECT_FALSE(driver_.Flags().rangeCheck);
+  EXPECT_TRUE(driver_.Flags().queryInstrumentStatus);
+  EXPECT_FALSE(driver_.InitialFlags().cache);
+  EXPECT_EQ(driver_.DriverSetupText(), "Model=qm3300-4251, TraceSizeMax=500");
+  EXPECT_EQ(driver_.GetTraceWriter()->GetTraceSizeMax(), 500);
+  // The session's DriverSetup is read before its initial settings: the "model" setting wins.
+  EXPECT_EQ(driver_.Model(), "qm3300-9999");
+  EXPECT_EQ(driver_.GetRepCapInstanceName("Channel", "CH2"), "Output B");
+}
+
+TEST_F(StoreTest, TheOptionStringOverridesTheSessionsBooleans) {
+  ASSERT_EQ(driver_.Load("RTDBench", "Cache=1, Simulate=0, DriverSetup=Model=given"), S_OK);
+  EXPECT_EQ(driver_.LogicalName(), "RTDBench");
+  EXPECT_TRUE(driver_.Flags().cache);
+  EXPECT_FALSE(driver_.Flags().simulate);
+  EXPECT_FALSE(driver_.Flags().rangeCheck);
+  EXPECT_TRUE(driver_.InitialFlags().cache);
+  EXPECT_EQ(driver_.DriverSetupText(), "Model=given");
+  EXPECT_EQ(driver_.Model(), "given");
+}
+
+TEST_F(StoreTest, VirtualNamesWithARangeMapBothWays) {
+  ASSERT_EQ(driver_.Load("MyRTD", ""), S_OK);
+  EXPECT_EQ(driver_.VirtualToPhysical().size(), 9u);
+  for (int i = 1; i <= 8; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(driver_.VirtualToPhysicalName("ch" + n), "CH" + n);
+    EXPECT_EQ(driver_.VirtualToPhysicalName("CH" + n), "CH" + n);
+    EXPECT_EQ(driver_.PhysicalToVirtualName("CH" + n), "Ch" + n);
+    EXPECT_EQ(driver_.PhysicalToVirtualName("ch" + n), "Ch" + n);
+  }
+  EXPECT_EQ(driver_.VirtualToPhysicalName("ch9"), "ch9");
+  EXPECT_EQ(driver_.VirtualToPhysicalName("OUT"), "CH9");
+  EXPECT_EQ(driver_.PhysicalToVirtualName("ch9"), "Out");
+}
+
+TEST_F(StoreTest, RangesTooLongOrBeyond32BitsAreRefused) {
+  EXPECT_EQ(driver_.Load("Wide", ""), (HRESULT)0x80047010);
+  EXPECT_EQ(TakeDescription(),
+            "QORBRTDSimulator: Invalid value '1001' for method 'LoadVirtualNames', parameter 'Max'.\r\n"
+            "Virtual name 'ch', range 1 to 1001 from physical index 1.");
+  EXPECT_EQ(driver_.Load("Far", ""), (HRESULT)0x80047010);
+  EXPECT_EQ(TakeDescription(),
+            "QORBRTDSimulator: Invalid value '2147483647' for method 'LoadVirtualNames', parameter "
+            "'StartingPhysicalIndex'.\r\nVirtual name 'ch', range 0 to 1 from physical index 2147483647.");
+}
+
+TEST_F(StoreTest, InitialSettingsOfTheFourTypesAndTheModel) {
+  ASSERT_EQ(driver_.Load("MyRTD", ""), S_OK);
+  std::string text;
+  EXPECT_TRUE(driver_.GetInitialSettingString("MODEL", &text));
+  EXPECT_EQ(text, "qm3300-9999");
+  std::int32_t count = 0;
+  EXPECT_TRUE(driver_.GetInitialSettingLong("count", &count));
+  EXPECT_EQ(count, -12);
+  double gain = 0;
+  EXPECT_TRUE(driver_.GetInitialSettingDouble("gain", &gain));
+  EXPECT_EQ(gain, 0.125);
+  bool fast = false;
+  EXPECT_TRUE(driver_.GetInitialSettingBool("Fast", &fast));
+  EXPECT_TRUE(fast);
+  EXPECT_TRUE(driver_.GetInitialSettingString("spaced name", &text));
+  EXPECT_FALSE(driver_.GetInitialSettingString("link", &text));
+  EXPECT_EQ(driver_.InitialSettingCount(), 5u);
+}
+
+TEST_F(StoreTest, ANameThatIsNoSessionUsesTheSoftwareModuleOfTheDriver) {
+  ASSERT_EQ(driver_.Load("TCPIP0::192.0.2.77::INSTR", "Simulate=1"), S_OK);
+  EXPECT_EQ(driver_.LogicalName(), "");
+  EXPECT_EQ(driver_.ResourceDescriptor(), "TCPIP0::192.0.2.77::INSTR");
+  EXPECT_EQ(driver_.Model(), "from-module");
+  EXPECT_TRUE(driver_.Flags().simulate);
+  EXPECT_EQ(driver_.GetRepCapInstanceName("Channel", "CH1"), "Output A");
+}
+
+TEST_F(StoreTest, WithoutTheDriversSoftwareModuleAnUnknownNameFails) {
+  locations_.SetProcessDefault(folder_.Write(L"only.store", kWithoutModule));
+  EXPECT_EQ(driver_.Load("Unknown", "Simulate=maybe"), (HRESULT)0x80047000);
+  EXPECT_EQ(TakeDescription(),
+            "QORBRTDSimulator: Unrecoverable failure.\r\n"
+            "Software module could not be loaded from the IVI Configuration Store.");
+  EXPECT_EQ(driver_.ResourceDescriptor(), "Unknown");
+  EXPECT_FALSE(driver_.Flags().simulate);
+}
+
+TEST_F(StoreTest, ASessionWithoutHardwareAssetHasNoDescriptor) {
+  ASSERT_EQ(driver_.Load("Bare", "Simulate=true"), S_OK);
+  EXPECT_EQ(driver_.LogicalName(), "Bare");
+  EXPECT_EQ(driver_.ResourceDescriptor(), "");
+  EXPECT_EQ(driver_.InitialSettingCount(), 0u);
+  EXPECT_EQ(driver_.Model(), "qm3300_4251");
+}
+
+TEST_F(StoreTest, TheMasterLocationServesWhenNoProcessDefaultIsSet) {
+  locations_.SetProcessDefault(L"");
+  locations_.SetMaster(folder_.Write(L"master.store", kWithoutModule));
+  ASSERT_EQ(driver_.Load("Only", ""), S_OK);
+  EXPECT_EQ(driver_.LogicalName(), "Only");
+}
+
+TEST_F(StoreTest, AStoreFileThatCannotBeReadOrParsedIsNoStore) {
+  for (const std::wstring& path :
+       {folder_.PathOf(L"missing.store"), folder_.Write(L"bad.store", "[DriverSession x]\nSimulate = perhaps\n")}) {
+    locations_.SetProcessDefault(path);
+    ConfigDriver driver;
+    ASSERT_EQ(driver.Load("MyRTD", "Simulate=1"), S_OK);
+    EXPECT_EQ(driver.LogicalName(), "");
+    EXPECT_EQ(driver.ResourceDescriptor(), "MyRTD");
+    EXPECT_TRUE(driver.Flags().simulate);
+    EXPECT_EQ(TakeDescription(), "");
+  }
+}
+
+TEST(StoreAbsent, WithoutTheStandInTheResourceNameIsUsedUnchanged) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    ASSERT_FALSE(StoreClassIsRegistered());
+    StoreLocations locations;
+    StoreFolder folder;
+    locations.SetProcessDefault(folder.Write(L"bench.store", kBench));
+    ConfigDriver driver;
+    EXPECT_EQ(driver.Load("MyRTD", "Cache=0"), S_OK);
+    EXPECT_EQ(driver.LogicalName(), "");
+    EXPECT_EQ(driver.ResourceDescriptor(), "MyRTD");
+    EXPECT_FALSE(driver.Flags().cache);
+  }
+  CoUninitialize();
+}
+
+}  // namespace
