@@ -35,9 +35,7 @@ std::uint64_t CounterNow() {
 
 }  // namespace
 
-CMethodTrace::CMethodTrace(CTraceWriter* writer, const char* interfaceName, const char* methodName,
-                           HRESULT* result, std::initializer_list<CTraceParameter*> parameters)
-    : writer_(writer), result_(result) {
+void CMethodTrace::TakeParameters(std::initializer_list<CTraceParameter*> parameters) {
   for (CTraceParameter* parameter : parameters) {
     if (parameter == nullptr) break;
     if (count_ < kMaxParameters) {
@@ -46,8 +44,10 @@ CMethodTrace::CMethodTrace(CTraceWriter* writer, const char* interfaceName, cons
       delete parameter;  // owned like the others; never traced
     }
   }
-  active_ = writer_ != nullptr && writer_->GetState() == CTraceWriter::kTraceOpen;
-  if (!active_) return;
+}
+
+void CMethodTrace::Begin(const char* interfaceName, const char* methodName) {
+  active_ = true;
   try {
     interfaceName_ = interfaceName ? interfaceName : "";
     methodName_ = methodName ? methodName : "";
@@ -57,16 +57,17 @@ CMethodTrace::CMethodTrace(CTraceWriter* writer, const char* interfaceName, cons
   }
 }
 
-CMethodTrace::~CMethodTrace() {
-  bool ok = true;
+void CMethodTrace::End() {
   try {
-    if (active_ && writer_) {
-      ok = SUCCEEDED(WriteExitRecord()) && SUCCEEDED(writer_->SaveIfDue());
-    }
+    bool ok = true;
+    if (active_) ok = SUCCEEDED(WriteExitRecord()) && SUCCEEDED(writer_->SaveIfDue());
     // The close that Close (or a failed Initialize) asked for, after this call's record.
-    if (ok && writer_ && writer_->IsClosePendingForThisThread()) writer_->Close();
+    if (ok && writer_->IsClosePendingForThisThread()) writer_->Close();
   } catch (...) {
   }
+}
+
+void CMethodTrace::FreeParameters() {
   for (std::int32_t i = 0; i < count_; ++i) delete parameters_[i];
 }
 

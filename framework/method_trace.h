@@ -12,8 +12,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "framework/trace_writer.h"
+
 class CTraceParameter;
-class CTraceWriter;
 
 class CMethodTrace {
  public:
@@ -22,9 +23,18 @@ class CMethodTrace {
   // Takes ownership of the parameter records up to the first null; the first 25 are
   // traced and any further ones are freed at once. The names are copied only when the
   // trace is active. result is the method's HRESULT variable, read at the end.
+  // Inline so that a call with tracing off costs only what it must: keeping the records
+  // and, at the end, freeing them.
   CMethodTrace(CTraceWriter* writer, const char* interfaceName, const char* methodName, HRESULT* result,
-               std::initializer_list<CTraceParameter*> parameters);
-  virtual ~CMethodTrace();
+               std::initializer_list<CTraceParameter*> parameters)
+      : writer_(writer), result_(result) {
+    TakeParameters(parameters);
+    if (writer_ != nullptr && writer_->GetState() == CTraceWriter::kTraceOpen) Begin(interfaceName, methodName);
+  }
+  virtual ~CMethodTrace() {
+    if (active_ || (writer_ != nullptr && writer_->IsClosePendingForThisThread())) End();
+    FreeParameters();
+  }
   CMethodTrace(const CMethodTrace&) = delete;
   CMethodTrace& operator=(const CMethodTrace&) = delete;
 
@@ -34,6 +44,10 @@ class CMethodTrace {
   bool IsActive() const { return active_; }
 
  private:
+  void TakeParameters(std::initializer_list<CTraceParameter*> parameters);
+  void Begin(const char* interfaceName, const char* methodName);
+  void End();
+  void FreeParameters();
   HRESULT WriteParameters(bool entry);
   void WriteResult();
 
@@ -42,7 +56,7 @@ class CMethodTrace {
   std::string interfaceName_;
   std::string methodName_;
   HRESULT* result_;
-  CTraceParameter* parameters_[kMaxParameters] = {};
+  CTraceParameter* parameters_[kMaxParameters];  // the first count_ are set
   std::int32_t count_ = 0;
   std::uint64_t entryCounter_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "framework/trace_parameter.h"
 
-#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -11,53 +10,40 @@
 
 namespace {
 
-// Blocks of freed records, kept for the next records made. A short spin lock guards the
-// list: it is held for a few instructions, never while anything else runs.
-class RecordBlockCache {
- public:
-  static constexpr int kMost = 64;
-  void* Pop() {
-    Hold hold(busy_);
-    Block* block = head_;
-    if (block) {
-      head_ = block->next;
-      --count_;
-    }
-    return block;
-  }
-  bool Push(void* memory) {
-    Hold hold(busy_);
-    if (count_ == kMost) return false;
-    Block* block = static_cast<Block*>(memory);
-    block->next = head_;
-    head_ = block;
-    ++count_;
-    return true;
-  }
-
- private:
-  struct Block {
-    Block* next;
-  };
-  class Hold {
-   public:
-    explicit Hold(std::atomic_flag& busy) : busy_(busy) {
-      while (busy_.test_and_set(std::memory_order_acquire)) SwitchToThread();
-    }
-    ~Hold() { busy_.clear(std::memory_order_release); }
-
-   private:
-    std::atomic_flag& busy_;
-  };
-  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
-  Block* head_ = nullptr;
-  int count_ = 0;
+// Blocks of freed records, kept per thread for the next records made on it: a fiber-local
+// slot (released with its blocks when the thread ends) costs far less than a heap call.
+struct RecordBlocks {
+  static constexpr int kMost = 32;
+  void* blocks[kMost];
+  int count = 0;
 };
 
-// Never destroyed: records may be freed while the module unloads.
-RecordBlockCache& RecordBlocks() {
-  static RecordBlockCache* cache = new RecordBlockCache();
-  return *cache;
+void WINAPI ReleaseRecordBlocks(void* data) {
+  RecordBlocks* cache = static_cast<RecordBlocks*>(data);
+  if (cache == nullptr) return;
+  for (int i = 0; i < cache->count; ++i) ::operator delete(cache->blocks[i]);
+  delete cache;
+}
+
+// The slot index, taken once for the process; FLS_OUT_OF_INDEXES: no cache at all.
+DWORD RecordBlocksSlot() {
+  static const DWORD slot = FlsAlloc(&ReleaseRecordBlocks);
+  return slot;
+}
+
+// The calling thread's cache; made on first use (null when it cannot be).
+RecordBlocks* ThisThreadsBlocks() {
+  const DWORD slot = RecordBlocksSlot();
+  if (slot == FLS_OUT_OF_INDEXES) return nullptr;
+  RecordBlocks* cache = static_cast<RecordBlocks*>(FlsGetValue(slot));
+  if (cache == nullptr) {
+    cache = new (std::nothrow) RecordBlocks;
+    if (cache != nullptr && !FlsSetValue(slot, cache)) {
+      delete cache;
+      cache = nullptr;
+    }
+  }
+  return cache;
 }
 
 constexpr char kNotSet[] = "(not set)";
@@ -123,14 +109,21 @@ void WriteArray(CTraceWriter& writer, SAFEARRAY* array) {
 
 void* CTraceParameter::operator new(std::size_t size) {
   if (size == sizeof(CTraceParameter)) {
-    if (void* block = RecordBlocks().Pop()) return block;
+    RecordBlocks* cache = ThisThreadsBlocks();
+    if (cache != nullptr && cache->count > 0) return cache->blocks[--cache->count];
   }
   return ::operator new(size);
 }
 
 void CTraceParameter::operator delete(void* block, std::size_t size) {
   if (block == nullptr) return;
-  if (size == sizeof(CTraceParameter) && RecordBlocks().Push(block)) return;
+  if (size == sizeof(CTraceParameter)) {
+    RecordBlocks* cache = ThisThreadsBlocks();
+    if (cache != nullptr && cache->count < RecordBlocks::kMost) {
+      cache->blocks[cache->count++] = block;
+      return;
+    }
+  }
   ::operator delete(block);
 }
 
@@ -191,7 +184,7 @@ CTraceParameter::~CTraceParameter() {
 }
 
 HRESULT CTraceParameter::WriteParameter(CTraceWriter& writer, bool outputsSet) const {
-  writer.WriteAttribute("Name", name_);
+  writer.WriteAttribute("Name", name_ ? name_ : "");
   const bool known = direction_ >= kIn && direction_ <= kInOut;
   writer.WriteAttribute("Direction", known ? kDirectionNames[direction_] : "");
   if (!known) return E_UNEXPECTED;

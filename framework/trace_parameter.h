@@ -2,6 +2,9 @@
 // a copy of the value; out-parameters keep a reference to the caller's variable, read when
 // the exit record is written; arrays keep the array (and, for in/out arrays, the caller's
 // array pointer). A password keeps nothing at all and is written as a fixed mask.
+//
+// The name is kept as the pointer given, not copied (records are made on every call,
+// traced or not): it must outlive the record, as the literals the COM bodies pass do.
 #pragma once
 
 #include <windows.h>
@@ -52,7 +55,7 @@ class CTraceParameter {
   static void operator delete(void* block, std::size_t size);
 
   std::int32_t GetDirection() const { return direction_; }
-  const std::string& GetName() const { return name_; }
+  const char* GetName() const { return name_; }
 
   // Writes the attributes of this parameter into the open "Parameter" element. outputsSet
   // is false after a failed call: an out-parameter it may not have written is then traced
@@ -60,7 +63,7 @@ class CTraceParameter {
   HRESULT WriteParameter(CTraceWriter& writer, bool outputsSet) const;
 
  protected:
-  std::string name_;
+  const char* name_;  // not copied: see the class comment
   VARIANT value_{};
   SAFEARRAY* array_ = nullptr;
   SAFEARRAY** arrayReference_ = nullptr;

@@ -90,10 +90,6 @@ void CTraceWriter::SetClosePending(bool pending) {
   closePending_ = pending;
 }
 
-bool CTraceWriter::IsClosePendingForThisThread() const {
-  return closePending_ && closePendingThread_ == GetCurrentThreadId();
-}
-
 // --- The file ------------------------------------------------------------------------------
 
 std::wstring CTraceWriter::GetTraceFileName() const {

@@ -58,7 +58,9 @@ class CTraceWriter {
   // that call, on the thread that set it, has finished its record.
   void SetClosePending(bool pending);
   bool GetClosePending() const { return closePending_; }
-  bool IsClosePendingForThisThread() const;
+  bool IsClosePendingForThisThread() const {
+    return closePending_.load(std::memory_order_acquire) && closePendingThread_ == GetCurrentThreadId();
+  }
 
   // --- The file ------------------------------------------------------------------------
   // Opens a new trace file (replacing one of the same name): 0x8000FFFF when already open;
