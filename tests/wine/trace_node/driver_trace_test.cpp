@@ -21,9 +21,9 @@ HRESULT Method(TraceTestDriver& driver, const char* iface, const char* name, Bod
   return hr;
 }
 
-HRESULT InitializeTraced(TraceTestDriver& driver) {
+HRESULT InitializeTraced(TraceTestDriver& driver, const wchar_t* optionString = L"Simulate=true") {
   BSTR resource = SysAllocString(L"TCPIP0::localhost::INSTR");
-  BSTR options = SysAllocString(L"Simulate=true");
+  BSTR options = SysAllocString(optionString);
   const HRESULT hr = Method(driver, "IIviDriver", "Initialize",
                             [&] { return driver.Initialize(resource, VARIANT_FALSE, VARIANT_FALSE, options); });
   SysFreeString(resource);
@@ -50,6 +50,18 @@ TEST(DriverTrace, InitializeIsNeverInTheFileAndCloseIsLast) {
   std::vector<std::string> names;
   for (const auto& record : d.root.children) names.push_back(Attr(record, "Name"));
   EXPECT_EQ(names, (std::vector<std::string>{"get_Cache", "get_Revision", "Close"}));
+}
+
+TEST(DriverTrace, DriverSetupKeysSwitchTheTraceOn) {
+  ScratchFolder folder;
+  TraceTestDriver driver;
+  ASSERT_EQ(InitializeTraced(driver, L"Simulate=true, DriverSetup=Trace=true, TraceName=keyed, TraceSizeMax=-1"),
+            S_OK);
+  EXPECT_EQ(driver.GetTraceWriter()->GetTraceSizeMax(), -1);
+  EXPECT_EQ(Method(driver, "IIviDriver", "Close", [&] { return driver.Close(); }), S_OK);
+  const mini_xml::Document d = ParseTrace(ReadFile(folder.File(L"keyed.xml")));
+  ASSERT_EQ(d.root.children.size(), 1u);
+  EXPECT_EQ(Attr(d.root.children[0], "Name"), "Close");
 }
 
 TEST(DriverTrace, StartTraceOpensTheFileOnlyWhenTraceIsOn) {
