@@ -37,6 +37,7 @@
 #include <utility>
 
 #include "framework/call_context.h"
+#include "framework/driver.h"
 #include "framework/driver_error_reporter.h"
 #include "framework/message_ids.h"
 #include "framework/method_trace.h"

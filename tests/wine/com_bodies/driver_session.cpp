@@ -1,0 +1,122 @@
+#include "tests/wine/com_bodies/driver_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/com_support/com_bstr.h"
+
+namespace com_bodies {
+
+namespace {
+
+using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+// The DLL stays loaded for the program's life, like a server a client has used.
+IClassFactory* DriverFactory() {
+  static IClassFactory* factory = [] {
+    std::string path = QORB_DRIVER_DLL;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) return static_cast<IClassFactory*>(nullptr);
+    auto entry = reinterpret_cast<GetClassObjectFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    IClassFactory* made = nullptr;
+    if (entry == nullptr ||
+        FAILED(entry(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&made))))
+      return static_cast<IClassFactory*>(nullptr);
+    return made;
+  }();
+  return factory;
+}
+
+template <class I>
+void Ask(IUnknown* object, ComPtr<I>* out) {
+  EXPECT_EQ(S_OK, object->QueryInterface(__uuidof(I), out->OutVoid()));
+}
+
+}  // namespace
+
+DriverInterfaces NewDriver() {
+  DriverInterfaces d;
+  IClassFactory* factory = DriverFactory();
+  if (factory == nullptr) {
+    ADD_FAILURE() << "the driver DLL gives no class object: " << QORB_DRIVER_DLL;
+    return d;
+  }
+  HRESULT hr = factory->CreateInstance(nullptr, __uuidof(IQORBRTDSimulator), d.driver.OutVoid());
+  if (FAILED(hr)) {
+    ADD_FAILURE() << "CreateInstance failed: 0x" << std::hex << hr;
+    return d;
+  }
+  Ask(d.driver.Get(), &d.operation);
+  Ask(d.driver.Get(), &d.identity);
+  Ask(d.driver.Get(), &d.component);
+  Ask(d.driver.Get(), &d.utility);
+  Ask(d.driver.Get(), &d.channels);
+  Ask(d.driver.Get(), &d.platform);
+  Ask(d.driver.Get(), &d.trigger);
+  Ask(d.driver.Get(), &d.calibration);
+  Ask(d.driver.Get(), &d.card);
+  return d;
+}
+
+HRESULT Initialize(IIviDriver* driver, const std::wstring& resource, const std::wstring& options) {
+  ComBstr r = ComBstr::Copy(resource.c_str());
+  ComBstr o = ComBstr::Copy(options.c_str());
+  return driver->Initialize(r.Get(), VARIANT_FALSE, VARIANT_FALSE, o.Get());
+}
+
+HRESULT InitializeSimulated(IIviDriver* driver) {
+  return Initialize(driver, L"", L"Simulate=true, DriverSetup=slots=(1=rtd)");
+}
+
+HRESULT InitializeOn(IIviDriver* driver, const std::string& address, int slot,
+                     const std::string& driverSetup) {
+  const std::string resource = "TCPIP0::" + address + "::INSTR";
+  const std::string options = "DriverSetup=slots=(" + std::to_string(slot) + ")" + driverSetup;
+  return Initialize(driver, std::wstring(resource.begin(), resource.end()),
+                    std::wstring(options.begin(), options.end()));
+}
+
+ChannelInterfaces Channel(IQORBRTDSimulator* driver, const wchar_t* name) {
+  ChannelInterfaces c;
+  ComPtr<IQORBRTDSimulatorChannels> channels;
+  EXPECT_EQ(S_OK, driver->get_Channels(channels.Out()));
+  if (!channels) return c;
+  ComBstr n = ComBstr::Copy(name);
+  EXPECT_EQ(S_OK, channels->get_Item(n.Get(), c.channel.Out()));
+  if (!c.channel) return c;
+  Ask(c.channel.Get(), &c.preset);
+  Ask(c.channel.Get(), &c.ramp);
+  return c;
+}
+
+ErrorSeen TakeError() {
+  ErrorSeen seen;
+  IErrorInfo* raw = nullptr;
+  if (GetErrorInfo(0, &raw) != S_OK || raw == nullptr) return seen;
+  ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Adopt(raw);
+  seen.present = true;
+  ComBstr text;
+  if (SUCCEEDED(info->GetDescription(text.Out())) && text.Get())
+    seen.description.assign(text.Get(), text.Length());
+  info->GetGUID(&seen.iid);
+  ComBstr source;
+  if (SUCCEEDED(info->GetSource(source.Out())) && source.Get())
+    seen.source.assign(source.Get(), source.Length());
+  return seen;
+}
+
+std::wstring NotInitializedText() {
+  return L"QORBRTDSimulator: A connection to the instrument has not been established.";
+}
+
+std::wstring NullPointerText(const std::string& method, const std::string& parameter) {
+  const std::string text = "QORBRTDSimulator: Null pointer passed for method '" + method +
+                           "', parameter '" + parameter + "'.";
+  return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace com_bodies

@@ -1,0 +1,72 @@
+// Driver objects made the way a client's COM makes them: from the driver DLL's class
+// object (the DLL of this build, loaded by path, nothing registered), then used only
+// through the interfaces a client asks for.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+#include "platform/com_support/com_ptr.h"
+#include "qorb_rtd_simulator.h"
+
+namespace com_bodies {
+
+// What a client finds on one driver object.
+struct DriverInterfaces {
+  ComPtr<IQORBRTDSimulator> driver;
+  ComPtr<IIviDriverOperation> operation;
+  ComPtr<IIviDriverIdentity> identity;
+  ComPtr<IIviComponentIdentity> component;
+  ComPtr<IIviDriverUtility> utility;
+  ComPtr<IQORBRTDSimulatorChannels> channels;
+  ComPtr<IQORBRTDSimulatorPlatform> platform;
+  ComPtr<IQORBRTDSimulatorTrigger> trigger;
+  ComPtr<IQORBRTDSimulatorCalibration> calibration;
+  ComPtr<IQORBRTDSimulatorCalibrationCard> card;
+};
+
+// What a client finds on one channel object.
+struct ChannelInterfaces {
+  ComPtr<IQORBRTDSimulatorChannel> channel;
+  ComPtr<IQORBRTDSimulatorChannelPreset> preset;
+  ComPtr<IQORBRTDSimulatorChannelRamp> ramp;
+};
+
+// A new driver object (not initialized) with every interface asked for; the test fails
+// (and the pointers are empty) when the DLL cannot make one.
+DriverInterfaces NewDriver();
+
+// Initialize in simulation with one card of eight channels.
+HRESULT InitializeSimulated(IIviDriver* driver);
+// Initialize against a mainframe on `address` with its card in `slot`, with extra
+// DriverSetup items after the slot list (", Trace=true" and the like).
+HRESULT InitializeOn(IIviDriver* driver, const std::string& address, int slot,
+                     const std::string& driverSetup = std::string());
+HRESULT Initialize(IIviDriver* driver, const std::wstring& resource, const std::wstring& options);
+
+// The channel object of that name from the driver's collection.
+ChannelInterfaces Channel(IQORBRTDSimulator* driver, const wchar_t* name);
+
+// The calling thread's error information, taken (so a second look finds none).
+struct ErrorSeen {
+  bool present = false;
+  std::wstring description;
+  GUID iid{};
+  std::wstring source;
+};
+ErrorSeen TakeError();
+
+// Message texts of the driver's table, filled.
+std::wstring NotInitializedText();
+std::wstring NullPointerText(const std::string& method, const std::string& parameter);
+
+// COM in the multithreaded apartment for the test program's life.
+class ComApartment {
+ public:
+  ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+  ~ComApartment() { CoUninitialize(); }
+};
+
+}  // namespace com_bodies
