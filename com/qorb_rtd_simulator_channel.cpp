@@ -61,12 +61,14 @@ const RepCapDescriptor* const* QORBRTDSimulatorChannel::GetRepCapDescriptors() c
 void QORBRTDSimulatorChannel::SetDriver(CDriver* driver) {
   ComObjectLock hold(*this);
   CRepCap::SetDriver(driver);
+  // Found once per attachment: a cast across the driver class's many bases costs more
+  // than the rest of a simulated call.
+  channelDriver_ = driver != nullptr ? dynamic_cast<IChannelDriver*>(driver) : nullptr;
 }
 
 IChannelDriver& QORBRTDSimulatorChannel::DriverObject() const {
-  auto* driver = dynamic_cast<IChannelDriver*>(GetDriver());
-  if (driver == nullptr) throw std::logic_error("a channel belongs to a driver object");
-  return *driver;
+  if (channelDriver_ == nullptr) throw std::logic_error("a channel belongs to a driver object");
+  return *channelDriver_;
 }
 
 LibRTDSimulatorChannel* QORBRTDSimulatorChannel::GetImpChannel() {

@@ -104,4 +104,8 @@ class QORBRTDSimulatorChannel
   // GetCoefficients and GetPresetPoints: the list the call fills becomes a new array.
   template <class Fill>
   HRESULT ReturnArray(SAFEARRAY** callerArray, Fill fill);
+
+  // The attached driver object as a channel needs it; set and cleared with the driver
+  // link, under the object's lock like every call that reads it.
+  IChannelDriver* channelDriver_ = nullptr;
 };

@@ -13,21 +13,33 @@ namespace {
 
 using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
-// The DLL stays loaded for the program's life, like a server a client has used.
-IClassFactory* DriverFactory() {
+// The DLL stays loaded for the program's life, like a server a client has used. *why
+// tells what failed when there is no factory.
+IClassFactory* DriverFactory(std::string* why) {
+  static std::string failure;
   static IClassFactory* factory = [] {
     std::string path = QORB_DRIVER_DLL;
     std::replace(path.begin(), path.end(), '/', '\\');
     HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) return static_cast<IClassFactory*>(nullptr);
+    if (module == nullptr) {
+      failure = "LoadLibrary failed with " + std::to_string(GetLastError());
+      return static_cast<IClassFactory*>(nullptr);
+    }
     auto entry = reinterpret_cast<GetClassObjectFunction>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
-    IClassFactory* made = nullptr;
-    if (entry == nullptr ||
-        FAILED(entry(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&made))))
+    if (entry == nullptr) {
+      failure = "no DllGetClassObject";
       return static_cast<IClassFactory*>(nullptr);
+    }
+    IClassFactory* made = nullptr;
+    const HRESULT hr = entry(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&made));
+    if (FAILED(hr)) {
+      failure = "DllGetClassObject failed with " + std::to_string(static_cast<unsigned long>(hr));
+      return static_cast<IClassFactory*>(nullptr);
+    }
     return made;
   }();
+  *why = failure;
   return factory;
 }
 
@@ -40,9 +52,10 @@ void Ask(IUnknown* object, ComPtr<I>* out) {
 
 DriverInterfaces NewDriver() {
   DriverInterfaces d;
-  IClassFactory* factory = DriverFactory();
+  std::string why;
+  IClassFactory* factory = DriverFactory(&why);
   if (factory == nullptr) {
-    ADD_FAILURE() << "the driver DLL gives no class object: " << QORB_DRIVER_DLL;
+    ADD_FAILURE() << "the driver DLL gives no class object: " << QORB_DRIVER_DLL << ": " << why;
     return d;
   }
   HRESULT hr = factory->CreateInstance(nullptr, __uuidof(IQORBRTDSimulator), d.driver.OutVoid());
