@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/com_support/com_bstr.h"
@@ -34,7 +35,10 @@ IClassFactory* DriverFactory(std::string* why) {
     IClassFactory* made = nullptr;
     const HRESULT hr = entry(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&made));
     if (FAILED(hr)) {
-      failure = "DllGetClassObject failed with " + std::to_string(static_cast<unsigned long>(hr));
+      char text[40];
+      std::snprintf(text, sizeof text, "DllGetClassObject failed with 0x%08lX",
+                    static_cast<unsigned long>(hr));
+      failure = text;
       return static_cast<IClassFactory*>(nullptr);
     }
     return made;
@@ -49,6 +53,8 @@ void Ask(IUnknown* object, ComPtr<I>* out) {
 }
 
 }  // namespace
+
+bool DriverClassServed(std::string* why) { return DriverFactory(why) != nullptr; }
 
 DriverInterfaces NewDriver() {
   DriverInterfaces d;

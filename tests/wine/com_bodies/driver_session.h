@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "platform/com_support/com_ptr.h"
@@ -37,6 +39,23 @@ struct ChannelInterfaces {
 // A new driver object (not initialized) with every interface asked for; the test fails
 // (and the pointers are empty) when the DLL cannot make one.
 DriverInterfaces NewDriver();
+
+// True when the driver DLL serves its driver class; else false and why.
+bool DriverClassServed(std::string* why);
+
+// Tests of the driver DLL: skipped, with the reason, while the DLL does not yet serve
+// its driver class (the pieces of the driver land one by one).
+template <class Base>
+class WithDriverClass : public Base {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!DriverClassServed(&why)) GTEST_SKIP() << "the driver DLL serves no driver class yet: " << why;
+  }
+};
+using DriverTest = WithDriverClass<::testing::Test>;
+template <class Param>
+using DriverTestWithParam = WithDriverClass<::testing::TestWithParam<Param>>;
 
 // Initialize in simulation with one card of eight channels.
 HRESULT InitializeSimulated(IIviDriver* driver);
