@@ -101,7 +101,12 @@ TEST_F(RealDriverTest, EveryExportInSimulation) {
       {"ClearError", [&](ViSession v) { return QORBRTDSimulator_ClearError(v); }, VI_SUCCESS},
       {"GetError", [&](ViSession v) { return QORBRTDSimulator_GetError(v, &code, sizeof t, t); }, VI_SUCCESS,
        [&] { EXPECT_EQ(code, VI_SUCCESS); }},
-      {"LockSession", [&](ViSession v) { return QORBRTDSimulator_LockSession(v, &b); }, VI_SUCCESS},
+      {"LockSession",
+       [&](ViSession v) {
+         b = VI_FALSE;  // the caller holds no lock yet
+         return QORBRTDSimulator_LockSession(v, &b);
+       },
+       VI_SUCCESS},
       {"UnlockSession", [&](ViSession v) { return QORBRTDSimulator_UnlockSession(v, &b); }, VI_SUCCESS},
       {"simulate", [&](ViSession v) { return QORBRTDSimulator_GetAttributeViBoolean(v, "", IVI_ATTR_SIMULATE, &b); },
        VI_SUCCESS, [&] { EXPECT_EQ(b, VI_TRUE); }},
