@@ -7,7 +7,9 @@
 #include "platform/com_support/com_strings.h"
 
 CDriver::CDriver() : traceWriter(new CTraceWriter()) {
-  if (!callContextLock.IsValid()) lockResult = HRESULT_FROM_WIN32(GetLastError());
+  if (!callContextLock.IsValid() || !treeLock.IsValid()) {
+    lockResult = HRESULT_FROM_WIN32(GetLastError());
+  }
 }
 
 CDriver::~CDriver() = default;

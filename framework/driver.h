@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -145,7 +146,10 @@ class CDriver : public CNode, public IEnumFormatter {
   void PopCallContext();
 
   // --- The node tree (driver_tree.cpp) ----------------------------------------------------
+  // Builds the tree below the driver; from then on the driver's releases watch it.
   HRESULT BuildNodeTree();
+  // Releases the tree below the driver (Close's last step) and stops watching it.
+  void ReleaseOwnTree();
   static HRESULT InitializeNodeTree(CNode& node);  // OnInitialize, each node before those below
   static HRESULT CloseNodeTree(CNode& node);       // OnClose, the nodes below a node first
   static HRESULT ReleaseNodeTree(CNode& node);     // detaches and releases the tree below
@@ -171,6 +175,19 @@ class CDriver : public CNode, public IEnumFormatter {
   const DriverInfo& GetDriverInfo() const { return driverInfo; }
 
  protected:
+  // --- A tree that nothing outside can reach (driver_tree.cpp) ----------------------------
+  // While a tree is attached its nodes hold references on the driver, so a client that
+  // lets go of the driver without Close would leave it, its session and its tree alive
+  // for good. The COM class's release (_Driver<T>) therefore asks, under TreeLock and
+  // with the count its release left, whether the tree holds every remaining reference on
+  // the driver and nothing but the tree holds any of its nodes: then nobody can reach
+  // the session any more, and ClaimUnreachableTree stops watching the tree and returns
+  // true, once, for the caller to release it (ReleaseNodeTree) before its final release.
+  // A node whose last outside reference goes asks the driver again (_RepCap<T>).
+  bool HasAttachedTree() const { return treeAttached.load(); }
+  CriticalSection& TreeLock() { return treeLock; }
+  bool ClaimUnreachableTree(ULONG driverCount);
+
   // The session options in force, and their copy taken when Initialize finished reading
   // the configuration (read by put_Simulate and ApplyInitOptions).
   InitOptionFlags currentFlags;
@@ -214,5 +231,7 @@ class CDriver : public CNode, public IEnumFormatter {
   std::unique_ptr<CTraceWriter> traceWriter;
   HRESULT lockResult = S_OK;  // the system's failure to make the lock, if any
   mutable CriticalSection callContextLock;
+  CriticalSection treeLock;                 // guards the start and end of watching the tree
+  std::atomic<bool> treeAttached{false};    // a tree built by Initialize, not yet released
   ThreadStacks<const CCallContext*> callContexts;
 };

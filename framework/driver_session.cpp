@@ -78,7 +78,7 @@ HRESULT CDriver::RunInitializedSteps() {
 void CDriver::UndoFailedInitialize() {
   CloseIO();  // the step's own failure is what the caller gets
   initialized = false;
-  ReleaseNodeTree(*this);
+  ReleaseOwnTree();
   CloseTraceAfterFailure();
 }
 
@@ -100,10 +100,10 @@ HRESULT CDriver::Close() {
     hr = CloseNodeTree(*this);
     if (SUCCEEDED(hr)) hr = OnClose();
   } catch (...) {
-    ReleaseNodeTree(*this);
+    ReleaseOwnTree();
     throw;
   }
   // The tree is released whatever the hooks reported, so no channel keeps the driver.
-  const HRESULT released = ReleaseNodeTree(*this);
-  return FAILED(hr) ? hr : released;
+  ReleaseOwnTree();
+  return hr;
 }

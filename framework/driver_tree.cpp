@@ -2,8 +2,51 @@
 #include "framework/driver.h"
 #include "framework/rep_cap.h"
 
+namespace {
+
+// Whether nothing but the tree holds any node below `node`, adding to *onDriver the
+// references those nodes hold on the driver (their driver links, and the parent links of
+// the driver's own children). Each node is held once by its parent's child map and once
+// by each node below it.
+bool HeldOnlyByTree(const CNode& node, const CDriver& driver, ULONG* onDriver) {
+  for (const auto& entry : node.GetChildMap()) {
+    for (const CRepCap* instance : entry.second) {
+      ULONG byTree = 1;
+      for (const auto& below : instance->GetChildMap()) byTree += static_cast<ULONG>(below.second.size());
+      if (instance->GetReferenceCount() != byTree) return false;
+      if (instance->GetDriver() == &driver) ++*onDriver;
+      if (&node == &driver) ++*onDriver;
+      if (!HeldOnlyByTree(*instance, driver, onDriver)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CDriver::ClaimUnreachableTree(ULONG driverCount) {
+  CriticalSectionLock hold(treeLock);
+  if (!treeAttached.load()) return false;
+  ULONG onDriver = 0;
+  if (!HeldOnlyByTree(*this, *this, &onDriver) || onDriver != driverCount) return false;
+  treeAttached = false;
+  return true;
+}
+
+void CDriver::ReleaseOwnTree() {
+  {
+    CriticalSectionLock hold(treeLock);
+    treeAttached = false;
+  }
+  ReleaseNodeTree(*this);
+}
+
 HRESULT CDriver::BuildNodeTree() {
   HRESULT hr = AttachNode(this, nullptr);
+  {
+    CriticalSectionLock hold(treeLock);
+    treeAttached = true;  // also after a failure: the failed Initialize releases what was made
+  }
   if (SUCCEEDED(hr)) hr = OnInitialize();
   if (SUCCEEDED(hr)) hr = InitializeNodeTree(*this);
   return hr;

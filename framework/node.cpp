@@ -52,6 +52,8 @@ void CNode::SetParent(CNode* newParent) {
 
 bool CNode::IsDriver() const { return driver != nullptr && static_cast<const CNode*>(driver) == this; }
 
+ULONG CNode::GetReferenceCount() const { return kReferencesUnknown; }
+
 HRESULT CNode::GetPhysicalNames(const std::string&, std::vector<std::string>*) { return S_OK; }
 
 std::string CNode::GetFullName() { return std::string(); }

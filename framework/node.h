@@ -120,6 +120,11 @@ class CNode : public IInstrErrorPoller, public ICallContextProvider {
   virtual const RepCapDescriptor* const* GetRepCapDescriptors() const = 0;
 
   virtual CoercionRecordList* GetCoercionRecords() const = 0;
+  // The node's COM reference count as its COM class keeps it, for the driver's test of
+  // whether anything outside its tree still holds a node; a class that does not say
+  // answers kReferencesUnknown, and its nodes then always count as held from outside.
+  static constexpr ULONG kReferencesUnknown = ~ULONG{0};
+  virtual ULONG GetReferenceCount() const;
   // The node's dotted path of class[name] parts; empty for the driver.
   virtual std::string GetFullName();
 

@@ -28,6 +28,25 @@ class _RepCap : public ComObjectRoot, public CRepCap {
   HRESULT FinalConstruct() { return InitializeNode(); }
   void FinalRelease() { ReleaseNode(); }
 
+  // The creator's release (hides ComObjectRoot's). When only its parent's child map is
+  // left holding an attached instance, the driver is asked whether anything outside its
+  // tree can still reach the session (a client may have let go of the driver and kept
+  // this instance): a reference taken and dropped on the driver runs the driver's
+  // release, which answers that. The instance may be gone when this returns.
+  ULONG InternalRelease() {
+    const ULONG count = ComObjectRoot::InternalRelease();
+    if (count == 1) AskDriverAboutItsTree();
+    return count;
+  }
+  ULONG GetReferenceCount() const override { return InternalRefCount(); }
+
+  // Links change under the object's lock, so that a release asking the driver (above)
+  // sees the link and the reference it stands for together.
+  void SetDriver(CDriver* driver) override {
+    ComObjectLock hold(*this);
+    CRepCap::SetDriver(driver);
+  }
+
   // The driver object this instance belongs to, as its class, without a reference; null
   // when detached.
   template <class U = T>
@@ -53,4 +72,17 @@ class _RepCap : public ComObjectRoot, public CRepCap {
  protected:
   _RepCap() = default;
   ~_RepCap() override = default;
+
+ private:
+  void AskDriverAboutItsTree() {
+    CDriver* driver = nullptr;
+    {
+      // Detaching takes this lock too: while it is held the driver link and the
+      // reference it stands for stay.
+      ComObjectLock hold(*this);
+      driver = GetDriver();
+      if (driver != nullptr) driver->AddRef();
+    }
+    if (driver != nullptr) driver->Release();
+  }
 };

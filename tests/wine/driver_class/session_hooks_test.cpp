@@ -153,5 +153,49 @@ TEST(Lifecycle, CreatingAndReleasingWithoutInitializeReachesNoCard) {
   EXPECT_EQ(0, mainframe.emulator->AcceptedConnections());
 }
 
+// --- Released while connected --------------------------------------------------------------
+
+// The session's channel objects hold the driver object; a client that lets go of its last
+// reference without Close still closes the card session, and the DLL holds nothing after.
+TEST(Lifecycle, ReleasingAConnectedObjectClosesTheCardSession) {
+  Mainframe mainframe;
+  {
+    ComPtr<IQORBRTDSimulator> driver = NewDriver();
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(S_OK, Initialize(driver.Get(), mainframe.Resource(), mainframe.Options()));
+    mainframe.Clear();
+  }
+  EXPECT_TRUE(Sent(mainframe.CardOpcodes(), kOpModuleClose));
+  EXPECT_TRUE(ServerIsIdle());
+}
+
+// A client that kept only a channel keeps a working channel and session; its last
+// release closes the session.
+TEST(Lifecycle, AChannelKeptAfterTheDriverGoesStillWorksUntilReleased) {
+  Mainframe mainframe;
+  ComPtr<IQORBRTDSimulatorChannel> channel;
+  {
+    ComPtr<IQORBRTDSimulator> driver = NewDriver();
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(S_OK, Initialize(driver.Get(), mainframe.Resource(), mainframe.Options()));
+    ComPtr<IQORBRTDSimulatorChannels> channels;
+    ASSERT_EQ(S_OK, driver->get_Channels(channels.Out()));
+    ComBstr name = ComBstr::FromNarrow("CH2", CP_ACP);
+    ASSERT_EQ(S_OK, channels->get_Item(name.Get(), channel.Out()));
+  }
+  mainframe.Clear();
+  EXPECT_EQ(S_OK, channel->put_Output(150.25));
+  double output = 0;
+  EXPECT_EQ(S_OK, channel->get_Output(&output));
+  EXPECT_EQ(150.25, output);
+  std::vector<std::uint32_t> opcodes = mainframe.CardOpcodes();
+  EXPECT_FALSE(opcodes.empty());
+  EXPECT_FALSE(Sent(opcodes, kOpModuleClose));
+
+  channel = ComPtr<IQORBRTDSimulatorChannel>();
+  EXPECT_TRUE(Sent(mainframe.CardOpcodes(), kOpModuleClose));
+  EXPECT_TRUE(ServerIsIdle());
+}
+
 }  // namespace
 }  // namespace driver_class

@@ -1,6 +1,7 @@
 // The node tree: how Initialize builds it, Close takes it down, and what a channel kept
 // after Close still answers.
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "framework/coercion_record_list.h"
@@ -261,3 +262,73 @@ TEST_F(NodeTree, InvalidationAndResetReachEveryNodeOfTheTree) {
 }
 
 }  // namespace
+
+// --- A session nobody outside can reach any more -------------------------------------------
+
+// The channels hold the driver while a session is initialized; a client that lets go of
+// it without Close must still bring it to its final release.
+TEST_F(NodeTree, ReleasingAnInitializedDriverWithoutCloseTakesItsTreeDown) {
+  DriverHandle driver = MakeDriver();
+  ASSERT_EQ(Init(*driver, L"Simulate=true"), S_OK);
+  driver->AddRef();  // a second holder
+  EXPECT_EQ(driver->Release(), 1u + 8 + 8);
+  EXPECT_EQ(driver->ChannelCount(), 8u);  // still held from outside: the tree stays
+  driver.reset();
+  EXPECT_EQ(Live().drivers.load(), 0);
+  EXPECT_EQ(Live().channels.load(), 0);
+}
+
+// A client that kept channels keeps working channels until it lets the last one go.
+TEST_F(NodeTree, ChannelsKeptByAClientKeepTheSessionUntilTheLastGoes) {
+  for (const bool firstKeptGoesFirst : {true, false}) {
+    DriverHandle driver = MakeDriver();
+    ASSERT_EQ(Init(*driver, L"Simulate=true"), S_OK);
+    TestChannel* first = driver->Channel(1);
+    TestChannel* second = driver->Channel(6);
+    first->AddRef();
+    second->AddRef();
+    TestDriver* raw = driver.get();
+    driver.reset();
+    EXPECT_EQ(Live().drivers.load(), 1);
+    EXPECT_EQ(raw->ChannelCount(), 8u);
+    EXPECT_TRUE(first->IsInitialized());
+    EXPECT_EQ(first->GetDriver(), raw);
+    (firstKeptGoesFirst ? first : second)->Release();
+    EXPECT_EQ(Live().drivers.load(), 1);
+    EXPECT_TRUE((firstKeptGoesFirst ? second : first)->IsInitialized());
+    (firstKeptGoesFirst ? second : first)->Release();
+    EXPECT_EQ(Live().drivers.load(), 0);
+    EXPECT_EQ(Live().channels.load(), 0);
+  }
+}
+
+// The last outside references go on many threads at once: exactly one of them takes the
+// tree down, and nothing is left.
+TEST_F(NodeTree, LastReleasesOnManyThreadsLeaveNothing) {
+  for (int round = 0; round < 20; ++round) {
+    TestDriver* driver = MakeDriver().release();
+    ASSERT_EQ(Init(*driver, L"Simulate=true"), S_OK);
+    std::vector<TestChannel*> channels;
+    for (std::size_t i = 0; i < driver->ChannelCount(); ++i) {
+      channels.push_back(driver->Channel(i));
+      channels.back()->AddRef();
+    }
+    // Every thread waits for one start signal, so the releases meet.
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(go, nullptr);
+    std::vector<std::thread> threads;
+    auto releaseOnGo = [go](auto* object) {
+      return [go, object] {
+        WaitForSingleObject(go, INFINITE);
+        object->Release();
+      };
+    };
+    threads.emplace_back(releaseOnGo(driver));
+    for (TestChannel* channel : channels) threads.emplace_back(releaseOnGo(channel));
+    SetEvent(go);
+    for (std::thread& thread : threads) thread.join();
+    CloseHandle(go);
+    ASSERT_EQ(Live().drivers.load(), 0) << "round " << round;
+    ASSERT_EQ(Live().channels.load(), 0) << "round " << round;
+  }
+}
