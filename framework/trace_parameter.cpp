@@ -25,10 +25,28 @@ void WINAPI ReleaseRecordBlocks(void* data) {
   delete cache;
 }
 
-// The slot index, taken once for the process; FLS_OUT_OF_INDEXES: no cache at all.
+// The slot, taken once for the process and given back (with every thread's blocks) when
+// the library is unloaded: a slot left behind would have the system call into unloaded
+// code when a thread that used it ends.
+class RecordBlocksSlotOwner {
+ public:
+  RecordBlocksSlotOwner() : index_(FlsAlloc(&ReleaseRecordBlocks)) {}
+  RecordBlocksSlotOwner(const RecordBlocksSlotOwner&) = delete;
+  RecordBlocksSlotOwner& operator=(const RecordBlocksSlotOwner&) = delete;
+  ~RecordBlocksSlotOwner() {
+    if (index_ != FLS_OUT_OF_INDEXES) FlsFree(index_);
+    index_ = FLS_OUT_OF_INDEXES;
+  }
+  DWORD index() const { return index_; }
+
+ private:
+  DWORD index_;
+};
+
+// The slot index; FLS_OUT_OF_INDEXES: no cache at all.
 DWORD RecordBlocksSlot() {
-  static const DWORD slot = FlsAlloc(&ReleaseRecordBlocks);
-  return slot;
+  static RecordBlocksSlotOwner slot;
+  return slot.index();
 }
 
 // The calling thread's cache; made on first use (null when it cannot be).
