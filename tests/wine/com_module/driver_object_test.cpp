@@ -1,0 +1,86 @@
+// The registered driver DLL, as users install it, makes working driver objects: by
+// ProgID and by class identifier, each opens a session in simulation and answers a
+// property read through its interfaces; the DLL stays busy while one lives.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include "platform/com_support/com_bstr.h"
+#include "platform/com_support/com_ptr.h"
+#include "qorb_rtd_simulator.h"
+#include "tests/wine/com_module/server_dll.h"
+#include "tests/wine/com_module/server_footprint.h"
+
+namespace qorb::test {
+namespace {
+
+using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+
+class DriverObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(registrar_.loaded());
+    ASSERT_EQ(registrar_.DllRegisterServer(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  }
+  // COM unloads the driver DLL here while this thread lives on: nothing of the driver
+  // may run when the thread ends (a crash then fails the whole program).
+  void TearDown() override {
+    CoFreeUnusedLibrariesEx(0, 0);
+    CoUninitialize();
+  }
+
+  // DllCanUnloadNow of the driver DLL as COM loaded it.
+  static HRESULT DriverCanUnloadNow() {
+    HMODULE loaded = GetModuleHandleW(DriverDllPath().c_str());
+    if (loaded == nullptr) return E_FAIL;
+    auto entry = reinterpret_cast<CanUnloadNow>(
+        reinterpret_cast<void*>(GetProcAddress(loaded, "DllCanUnloadNow")));
+    return entry ? entry() : E_FAIL;
+  }
+
+  // A session in simulation on the object, one property read, and Close.
+  static void ExpectWorkingDriver(IQORBRTDSimulator* driver) {
+    const ComBstr resource = ComBstr::Copy(L"TCPIP0::127.0.0.1::INSTR");
+    const ComBstr options = ComBstr::Copy(L"Simulate=True, DriverSetup=slots=(1=rtd)");
+    ASSERT_EQ(driver->Initialize(resource.Get(), VARIANT_FALSE, VARIANT_FALSE, options.Get()),
+              S_OK);
+    VARIANT_BOOL initialized = VARIANT_FALSE;
+    EXPECT_EQ(driver->get_Initialized(&initialized), S_OK);
+    EXPECT_EQ(initialized, VARIANT_TRUE);
+    ComPtr<IIviDriverIdentity> identity;
+    ASSERT_EQ(driver->get_Identity(identity.Out()), S_OK);
+    ComBstr revision;
+    EXPECT_EQ(identity->get_Revision(revision.Out()), S_OK);
+    EXPECT_EQ(revision.ToNarrow(CP_UTF8), "3.13.11.0");
+    EXPECT_EQ(driver->Close(), S_OK);
+  }
+
+  ClassesRoots roots_;
+  RegistryGuard guard_{roots_};
+  ServerDll registrar_{DriverDllPath()};
+};
+
+TEST_F(DriverObjectTest, MadeByProgIdAndByClassIdentifier) {
+  CLSID by_name{};
+  ASSERT_HRESULT_SUCCEEDED(CLSIDFromProgID(L"QORBRTDSimulator.QORBRTDSimulator", &by_name));
+  const CLSID* const classes[] = {&by_name, &CLSID_QORBRTDSimulator};
+  for (const CLSID* clsid : classes) {
+    ComPtr<IQORBRTDSimulator> driver;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IQORBRTDSimulator, driver.OutVoid()));
+    ExpectWorkingDriver(driver.Get());
+  }
+}
+
+TEST_F(DriverObjectTest, DriverDllIsBusyWhileAnObjectLives) {
+  ComPtr<IQORBRTDSimulator> driver;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_QORBRTDSimulator, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IQORBRTDSimulator, driver.OutVoid()));
+  EXPECT_EQ(DriverCanUnloadNow(), S_FALSE);
+  driver.Reset();
+  EXPECT_EQ(DriverCanUnloadNow(), S_OK);
+}
+
+}  // namespace
+}  // namespace qorb::test
