@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh [native|windows|fuzz ...]: configures and builds the given flavours
 # (all three by default) under build/. Quiet on success; the failing step's log otherwise.
+# QORB_TARGETS (blank-separated) builds only those targets.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavours=("$@"); [ ${#flavours[@]} -eq 0 ] && flavours=(native windows fuzz)
@@ -27,5 +28,6 @@ for f in "${flavours[@]}"; do
   if [ ! -f "$dir/build.ninja" ]; then
     step "configure $f" "$dir/configure.log" cmake -S "$root" -B "$dir" -G Ninja "${args[@]}"
   fi
-  step "build $f" "$dir/build.log" cmake --build "$dir" -j "$jobs"
+  targets=(); for t in ${QORB_TARGETS:-}; do targets+=(--target "$t"); done
+  step "build $f" "$dir/build.log" cmake --build "$dir" -j "$jobs" "${targets[@]}"
 done

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # run-example.sh: builds the native flavour and runs the example client twice: in
 # simulation, then against the card emulator started on a random loopback address
-# (port 7117, an RTD card in slot 1). Does all set-up itself (packages, build).
+# (port 7117, an RTD card in slot 1). Then the driver as users install it: builds the
+# Windows dist/ folder and the COM example client, registers the folder's servers in
+# the build's Wine prefix (tools/register.sh) and runs the COM client under Wine, in
+# simulation and against the same emulator; a registration it made is taken back at the
+# end, so the prefix's tests find it as before. Does all set-up itself (packages, build).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/tools/install-deps.sh" || exit 1
 "$root/tools/build.sh" native || exit 1
+QORB_TARGETS="qorb_dist com_example_client" "$root/tools/build.sh" windows || exit 1
 
 client=$root/build/native/tools/example/example_client
 emulator=$root/build/native/tests/emulator/card_emulator
@@ -20,9 +25,12 @@ echo "== example client in simulation"
 # The emulator runs at most five minutes on its own, so nothing outlives this script.
 pid=
 log=$(mktemp)
+registered=no
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   rm -f "$log"
+  [ $registered = yes ] && "$root/tools/register.sh" -u >/dev/null
+  WINEPREFIX=$root/build/windows/wineprefix "$root/tools/wine-prefix.sh" stop
 }
 trap cleanup EXIT
 
@@ -54,4 +62,22 @@ fi
 
 echo
 echo "== example client against the card emulator at $address:7117"
-"$client" --resource "TCPIP0::$address::INSTR" --slot 1
+"$client" --resource "TCPIP0::$address::INSTR" --slot 1 || exit 1
+
+# The COM client under Wine, against the registered dist/ folder.
+wine_run=$root/build/windows/wine-run.sh
+com_client=$root/build/windows/tools/example/com_example_client.exe
+# A driver registered before (by hand, with tools/register.sh) stays registered.
+echo
+echo "== registering build/windows/dist in the build's Wine prefix"
+if ! "$root/build/windows/wine-run.sh" reg query 'HKCR\QORBRTDSimulator.QORBRTDSimulator' \
+     >/dev/null 2>&1; then
+  registered=yes
+fi
+"$root/tools/register.sh" || exit 1
+echo
+echo "== COM example client in simulation"
+"$wine_run" "$com_client" --simulate || exit 1
+echo
+echo "== COM example client against the card emulator at $address:7117"
+"$wine_run" "$com_client" --resource "TCPIP0::$address::INSTR" --slot 1
