@@ -24,8 +24,7 @@ const ComInterfaceEntry* QORBRTDSimulatorChannel::InterfaceTable() {
       ComInterface<Self, ISupportErrorInfo>(),  // first: also answers IUnknown
       ComInterface<Self, IQORBRTDSimulatorChannel>(),
       ComInterface<Self, IQORBRTDSimulatorChannelPreset>(),
-      ComInterface<Self, IQORBRTDSimulatorChannelRamp>(),
-      ComInterfaceTableEnd()};
+      ComInterface<Self, IQORBRTDSimulatorChannelRamp>(), ComInterfaceTableEnd()};
   return table;
 }
 
@@ -159,7 +158,8 @@ HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_put_EUConversion(
   return Adapt([&](LibRTDSimulatorChannel& channel) { channel.put_EUConversion(val); });
 }
 
-HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_get_LatchedOverCurrent(VARIANT_BOOL* Val) {
+HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_get_LatchedOverCurrent(
+    VARIANT_BOOL* Val) {
   return Adapt([&](LibRTDSimulatorChannel& channel) {
     bool value = false;
     channel.get_LatchedOverCurrent(&value);
@@ -217,19 +217,22 @@ HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_get_RTDType(
   });
 }
 
-HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_put_RTDType(QORBRTDSimulatorRTDTypeEnum val) {
+HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_put_RTDType(
+    QORBRTDSimulatorRTDTypeEnum val) {
   return Adapt([&](LibRTDSimulatorChannel& channel) { channel.put_RTDType(val); });
 }
 
-HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_get_Ramp(IQORBRTDSimulatorChannelRamp** Val) {
+HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannel_get_Ramp(
+    IQORBRTDSimulatorChannelRamp** Val) {
   return QueryInterface(__uuidof(IQORBRTDSimulatorChannelRamp), reinterpret_cast<void**>(Val));
 }
 
 HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannelPreset_GetPresetPoints(
     SAFEARRAY** PresetPoints) {
-  return ReturnArray(PresetPoints, [](LibRTDSimulatorChannel& channel, std::vector<double>* values) {
-    channel.preset->GetPresetPoints(values);
-  });
+  return ReturnArray(PresetPoints,
+                     [](LibRTDSimulatorChannel& channel, std::vector<double>* values) {
+                       channel.preset->GetPresetPoints(values);
+                     });
 }
 
 HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannelPreset_PutPresetPoints(
@@ -255,8 +258,8 @@ HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannelPreset_put_Mode(
 }
 
 HRESULT QORBRTDSimulatorChannel::IQORBRTDSimulatorChannelRamp_Configure(double EndResistance,
-                                                                       double RampTime,
-                                                                       double TriggerOutputLevel) {
+                                                                        double RampTime,
+                                                                        double TriggerOutputLevel) {
   return Adapt([&](LibRTDSimulatorChannel& channel) {
     channel.ramp->Configure(EndResistance, RampTime, TriggerOutputLevel);
   });

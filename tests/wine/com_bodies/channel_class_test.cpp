@@ -28,7 +28,8 @@ constexpr HRESULT kDriverError = static_cast<HRESULT>(0x80044001);
 constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701D);
 
 ComSafeArray Doubles(LONG lowerBound, const std::vector<double>& values) {
-  ComSafeArray array = ComSafeArray::CreateVector(VT_R8, lowerBound, static_cast<ULONG>(values.size()));
+  ComSafeArray array =
+      ComSafeArray::CreateVector(VT_R8, lowerBound, static_cast<ULONG>(values.size()));
   for (size_t i = 0; i < values.size(); ++i) {
     LONG index = lowerBound + static_cast<LONG>(i);
     double value = values[i];
@@ -54,8 +55,10 @@ ChannelInterfaces Interfaces(const ComPtr<IQORBRTDSimulatorChannel>& channel) {
   ChannelInterfaces c;
   c.channel = channel;
   if (!channel) return c;
-  EXPECT_EQ(S_OK, channel->QueryInterface(__uuidof(IQORBRTDSimulatorChannelPreset), c.preset.OutVoid()));
-  EXPECT_EQ(S_OK, channel->QueryInterface(__uuidof(IQORBRTDSimulatorChannelRamp), c.ramp.OutVoid()));
+  EXPECT_EQ(S_OK,
+            channel->QueryInterface(__uuidof(IQORBRTDSimulatorChannelPreset), c.preset.OutVoid()));
+  EXPECT_EQ(S_OK,
+            channel->QueryInterface(__uuidof(IQORBRTDSimulatorChannelRamp), c.ramp.OutVoid()));
   return c;
 }
 
@@ -99,7 +102,8 @@ TEST_F(ChannelOnCard, EachChannelObjectReachesItsOwnChannel) {
     ASSERT_TRUE(ch.channel);
     EXPECT_EQ(S_OK, ch.channel->put_Output(1000.0 + n));
     EXPECT_EQ(S_OK, ch.ramp->put_EndResistance(200.0 + n));
-    EXPECT_EQ(S_OK, ch.preset->put_Mode(n % 2 ? QORBRTDSimulatorPresetModeEnd : QORBRTDSimulatorPresetModeCyclic));
+    EXPECT_EQ(S_OK, ch.preset->put_Mode(n % 2 ? QORBRTDSimulatorPresetModeEnd
+                                              : QORBRTDSimulatorPresetModeCyclic));
   }
   for (int n = 1; n <= 8; ++n) {
     SCOPED_TRACE(n);
@@ -111,8 +115,9 @@ TEST_F(ChannelOnCard, EachChannelObjectReachesItsOwnChannel) {
 }
 
 TEST_F(ChannelOnCard, CoefficientsComeAsANewArrayOfThreeFromIndexZero) {
-  mainframe->Script(kOpGetCoefficients,
-                    emu::Reply::Of(0, emu::BodyWriter().Double(3.9083e-3).Double(-5.775e-7).Double(-4.183e-12)));
+  mainframe->Script(
+      kOpGetCoefficients,
+      emu::Reply::Of(0, emu::BodyWriter().Double(3.9083e-3).Double(-5.775e-7).Double(-4.183e-12)));
   ComSafeArray earlier = Doubles(5, {7.0});
   SAFEARRAY* array = earlier.Detach();  // the caller's earlier array, handed over
   ASSERT_EQ(S_OK, ch1.channel->GetCoefficients(&array));
@@ -156,7 +161,8 @@ TEST_F(ChannelOnCard, AnEmptyArrayIsRefusedByTheCountCheckWithNothingSent) {
   SAFEARRAY* array = points.Get();
   EXPECT_EQ(kDriverError, ch1.preset->PutPresetPoints(&array));
   const ErrorSeen error = TakeError();
-  EXPECT_EQ(0u, error.description.find(L"QORBRTDSimulator: ")) << std::string(error.description.begin(), error.description.end());
+  EXPECT_EQ(0u, error.description.find(L"QORBRTDSimulator: "))
+      << std::string(error.description.begin(), error.description.end());
   EXPECT_GT(error.description.size(), std::wstring(L"QORBRTDSimulator: ").size());
   EXPECT_TRUE(Requests(kOpPutPresetPoints).empty());
 }

@@ -76,13 +76,15 @@ const std::string& ChannelTestDriver::GetClassName() const {
 }
 
 const RepCapDescriptor* const* ChannelTestDriver::GetRepCapDescriptors() const {
-  static const RepCapDescriptor* const descriptors[] = {&QORBRTDSimulatorChannel::kDescriptor, nullptr};
+  static const RepCapDescriptor* const descriptors[] = {&QORBRTDSimulatorChannel::kDescriptor,
+                                                        nullptr};
   return descriptors;
 }
 
 HRESULT ChannelTestDriver::GetPhysicalNames(const std::string& className,
                                             std::vector<std::string>* names) {
-  if (className != QORBRTDSimulatorChannel::ClassName()) return ReportError(kMsgUnknownPhysicalName);
+  if (className != QORBRTDSimulatorChannel::ClassName())
+    return ReportError(kMsgUnknownPhysicalName);
   try {
     for (std::int32_t i = 1; i <= root_->channels->Count.Get(); ++i) {
       names->push_back(root_->channels->Name.Get(i));

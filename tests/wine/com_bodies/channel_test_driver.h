@@ -19,7 +19,9 @@
 #include "platform/com_support/com_ptr.h"
 #include "qorb_rtd_simulator.h"
 
-class ChannelTestDriver : public _Driver<ChannelTestDriver>, public IChannelDriver, public IUnknown {
+class ChannelTestDriver : public _Driver<ChannelTestDriver>,
+                          public IChannelDriver,
+                          public IUnknown {
  public:
   QORB_COM_DECLARE_IUNKNOWN()
   static const ComInterfaceEntry* InterfaceTable();

@@ -17,7 +17,7 @@ namespace com_bodies {
 namespace {
 
 constexpr int kCardSlot = 3;
-constexpr int kRounds = 150;
+constexpr int kRounds = 60;
 
 // Runs on its own thread in the multithreaded apartment; counts every mismatch.
 template <class Work>

@@ -33,7 +33,8 @@ IClassFactory* DriverFactory(std::string* why) {
       return static_cast<IClassFactory*>(nullptr);
     }
     IClassFactory* made = nullptr;
-    const HRESULT hr = entry(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&made));
+    const HRESULT hr =
+        entry(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&made));
     if (FAILED(hr)) {
       char text[40];
       std::snprintf(text, sizeof text, "DllGetClassObject failed with 0x%08lX",

@@ -50,7 +50,8 @@ class WithDriverClass : public Base {
  protected:
   void SetUp() override {
     std::string why;
-    if (!DriverClassServed(&why)) GTEST_SKIP() << "the driver DLL serves no driver class yet: " << why;
+    if (!DriverClassServed(&why))
+      GTEST_SKIP() << "the driver DLL serves no driver class yet: " << why;
   }
 };
 using DriverTest = WithDriverClass<::testing::Test>;

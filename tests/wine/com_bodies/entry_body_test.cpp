@@ -58,9 +58,9 @@ TEST_F(EntryBody, FirstNullPointerInDeclarationOrderIsNamed) {
   EXPECT_EQ(kNullPointer, Preset()->PutPresetPoints(nullptr));
   EXPECT_EQ(kNullPointer, Preset()->GetPresetPoints(nullptr));
   const std::vector<MessageInserts> expected = {
-      {"ErrorQuery", "ErrorCode"}, {"ErrorQuery", "ErrorMessage"}, {"SelfTest", "TestResult"},
-      {"get_Mode", "val"},         {"PutPresetPoints", "PresetPoints"},
-      {"GetPresetPoints", "PresetPoints"}};
+      {"ErrorQuery", "ErrorCode"},         {"ErrorQuery", "ErrorMessage"},
+      {"SelfTest", "TestResult"},          {"get_Mode", "val"},
+      {"PutPresetPoints", "PresetPoints"}, {"GetPresetPoints", "PresetPoints"}};
   ASSERT_EQ(expected.size(), object.reports.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(0x16u, object.reports[i].id);
@@ -174,8 +174,9 @@ TEST_F(EntryBody, DetachedObjectReachesNothingAndSetsErrorInformation) {
   EXPECT_TRUE(IsEqualIID(__uuidof(IQORBRTDSimulatorChannelPreset), iid));
   ComBstr description;
   ASSERT_EQ(S_OK, info->GetDescription(description.Out()));
-  EXPECT_EQ(std::wstring(L"QORBRTDSimulator: A connection to the instrument has not been established."),
-            std::wstring(description.Get(), description.Length()));
+  EXPECT_EQ(
+      std::wstring(L"QORBRTDSimulator: A connection to the instrument has not been established."),
+      std::wstring(description.Get(), description.Length()));
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 #include "fake_object.h"
 
 HRESULT FakeObject::ReportError(DWORD id, const MessageInserts& inserts) {
-  reports.push_back({id, inserts, driver.stack.empty() ? "" : driver.stack.back()->GetMethodName()});
+  reports.push_back(
+      {id, inserts, driver.stack.empty() ? "" : driver.stack.back()->GetMethodName()});
   switch (id) {
-    case 0x0C: return static_cast<HRESULT>(0x8004701D);
-    case 0x16: return static_cast<HRESULT>(0x80047058);
-    default: return E_FAIL;
+    case 0x0C:
+      return static_cast<HRESULT>(0x8004701D);
+    case 0x16:
+      return static_cast<HRESULT>(0x80047058);
+    default:
+      return E_FAIL;
   }
 }
 
 HRESULT FakeObject::Called(const char* name) {
-  calls.push_back({name, lockDepth > 0,
-                   driver.stack.empty() ? "" : driver.stack.back()->GetMethodName()});
+  calls.push_back(
+      {name, lockDepth > 0, driver.stack.empty() ? "" : driver.stack.back()->GetMethodName()});
   return action ? action() : S_OK;
 }
 

@@ -80,14 +80,14 @@ struct MethodRow {
   const char* interfaceName;  // the declaring interface: its IID is in error information
   const IID* iid;
   const char* method;
-  bool exempt;                       // answers before Initialize
-  std::vector<const char*> nullable; // null-pointer names, in the order they are checked
-  Output output;                     // the [out, retval], if any
-  HRESULT simulated;                 // after Initialize in simulation
-  bool readsCard;                    // fails once the card is gone from its slot
-  bool textInOut;                    // its BSTR pointer is [in, out]
+  bool exempt;                        // answers before Initialize
+  std::vector<const char*> nullable;  // null-pointer names, in the order they are checked
+  Output output;                      // the [out, retval], if any
+  HRESULT simulated;                  // after Initialize in simulation
+  bool readsCard;                     // fails once the card is gone from its slot
+  bool textInOut;                     // its BSTR pointer is [in, out]
   std::function<HRESULT(Calls&, CallArgs&)> call;
-  HRESULT beforeInitialize = S_OK;   // of an exempt row
+  HRESULT beforeInitialize = S_OK;  // of an exempt row
 
   std::string Name() const { return std::string(interfaceName) + "_" + method; }
 };

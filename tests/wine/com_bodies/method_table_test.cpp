@@ -158,8 +158,8 @@ TEST_F(FailingCard, GettersLeaveTheirOutputClearedAndReadsKeepTheCallersValue) {
   EXPECT_GT(rowsRun, 20);
 
   CallArgs read;
-  EXPECT_TRUE(FAILED(s.d.calibration->Read(nullptr, QORBRTDSimulatorCalibrationConstantDate,
-                                            &read.real)));
+  EXPECT_TRUE(
+      FAILED(s.d.calibration->Read(nullptr, QORBRTDSimulatorCalibrationConstantDate, &read.real)));
   EXPECT_EQ(CallArgs::kRealSentinel, read.real);
   CallArgs readFile;
   readFile.textGivenAway = true;

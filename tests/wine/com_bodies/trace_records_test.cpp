@@ -37,7 +37,8 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-const mini_xml::Element* Child(const mini_xml::Element& parent, const std::string& name, int nth = 0) {
+const mini_xml::Element* Child(const mini_xml::Element& parent, const std::string& name,
+                               int nth = 0) {
   for (const auto& c : parent.children) {
     if (c.name == name && nth-- == 0) return &c;
   }
@@ -45,7 +46,8 @@ const mini_xml::Element* Child(const mini_xml::Element& parent, const std::strin
 }
 
 // The first "Method" child with that name.
-const mini_xml::Element* Method(const mini_xml::Element& parent, const std::string& name, int nth = 0) {
+const mini_xml::Element* Method(const mini_xml::Element& parent, const std::string& name,
+                                int nth = 0) {
   for (const auto& c : parent.children) {
     const std::string* n = c.Attribute("Name");
     if (c.name == "Method" && n && *n == name && nth-- == 0) return &c;
@@ -132,9 +134,10 @@ TEST_F(TracedSession, ArraysShowTheirFormsAndPasswordsOnlyAMask) {
   EXPECT_EQ(std::string::npos, text.find("987654"));
 
   // The channel is fetched through the collection, which the trace records first.
-  EXPECT_EQ((std::vector<std::string>{"get_Channels", "get_Item", "PutPresetPoints", "GetCoefficients",
-                                      "GetPresetPoints", "Save", "WriteFile", "Close"}),
-            MethodNames(root));
+  EXPECT_EQ(
+      (std::vector<std::string>{"get_Channels", "get_Item", "PutPresetPoints", "GetCoefficients",
+                                "GetPresetPoints", "Save", "WriteFile", "Close"}),
+      MethodNames(root));
   const mini_xml::Element* put = Method(root, "PutPresetPoints");
   ASSERT_NE(nullptr, put);
   EXPECT_EQ("IQORBRTDSimulatorChannelPreset", Attr(put, "Interface"));
@@ -176,8 +179,9 @@ TEST_F(TracedSession, ResetWithDefaultsNestsTheMethodsItRuns) {
   const std::vector<std::string> inner = MethodNames(*outer);
   ASSERT_FALSE(inner.empty());
   EXPECT_EQ("Reset", inner.front());
-  const std::vector<std::string> puts = {"put_Cache", "put_InterchangeCheck", "put_QueryInstrumentStatus",
-                                         "put_RangeCheck", "put_RecordCoercions", "put_Simulate"};
+  const std::vector<std::string> puts = {
+      "put_Cache",      "put_InterchangeCheck", "put_QueryInstrumentStatus",
+      "put_RangeCheck", "put_RecordCoercions",  "put_Simulate"};
   std::vector<std::string> expected = {"Reset"};
   for (int round = 0; round < 2; ++round) expected.insert(expected.end(), puts.begin(), puts.end());
   EXPECT_EQ(expected, inner);
