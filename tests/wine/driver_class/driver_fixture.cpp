@@ -110,32 +110,32 @@ std::string TempFile::Read() const {
   return text.str();
 }
 
-std::string OptionStringHandedDown(const Mainframe& mainframe, const std::string& resource,
-                                   const std::string& options, HRESULT* initialize) {
-  TempFile log("calllog");
-  {
-    ComPtr<IQORBRTDSimulator> driver = NewDriver();
-    if (!driver) return "(no driver)";
-    // The log opens on a first session that leaves no DriverSetup text behind (the
-    // framework keeps one across sessions): the card found by the mainframe's own list.
-    ComPtr<IQORBRTDSimulatorPlatform> platform = As<IQORBRTDSimulatorPlatform>(driver.Get());
-    EXPECT_EQ(S_OK, Initialize(driver.Get(), mainframe.Resource(), ""));
-    ComBstr path = ComBstr::FromNarrow(log.Path(), CP_ACP);
-    ComBstr mode = ComBstr::FromNarrow("w", CP_ACP);
-    EXPECT_EQ(S_OK, platform->OpenLogFile(path.Get(), mode.Get()));
-    EXPECT_EQ(S_OK, driver->Close());
-    *initialize = Initialize(driver.Get(), resource, options);
-    if (SUCCEEDED(*initialize)) driver->Close();
-  }  // the log file closes with the session's library
+HandedDown::HandedDown(const Mainframe& mainframe) : log_("calllog"), driver_(NewDriver()) {
+  if (!driver_) return;
+  ComPtr<IQORBRTDSimulatorPlatform> platform = As<IQORBRTDSimulatorPlatform>(driver_.Get());
+  EXPECT_EQ(S_OK, Initialize(driver_.Get(), mainframe.Resource(), ""));  // the card found by scan
+  ComBstr path = ComBstr::FromNarrow(log_.Path(), CP_ACP);
+  ComBstr mode = ComBstr::FromNarrow("w", CP_ACP);
+  EXPECT_EQ(S_OK, platform->OpenLogFile(path.Get(), mode.Get()));
+  EXPECT_EQ(S_OK, driver_->Close());
+}
 
-  const std::string text = log.Read();
-  const std::string call = "ImpInherent::Initialize";
-  const std::size_t line = text.find(call);
+// The log file closes with the object's library session, before the file goes.
+HandedDown::~HandedDown() { driver_ = ComPtr<IQORBRTDSimulator>(); }
+
+std::string HandedDown::For(const std::string& resource, const std::string& options,
+                            HRESULT* initialize) {
+  if (!driver_) return "(no driver)";
+  *initialize = Initialize(driver_.Get(), resource, options);
+  if (SUCCEEDED(*initialize)) driver_->Close();
+  const std::string text = log_.Read();
+  const std::size_t line = text.find("ImpInherent::Initialize", seen_);
+  seen_ = text.size();
   if (line == std::string::npos) return "(no Initialize in the call log)";
   const std::string key = "optionString = ";
   const std::size_t begin = text.find(key, line);
-  const std::size_t end = text.find_first_of("\r\n", begin);
   if (begin == std::string::npos) return "(no optionString in the call log)";
+  const std::size_t end = text.find_first_of("\r\n", begin);
   return text.substr(begin + key.size(), end - begin - key.size());
 }
 
@@ -176,8 +176,9 @@ RegisteredDriver::~RegisteredDriver() {
 
 // --- The card -----------------------------------------------------------------------------
 
-Mainframe::Mainframe() : emulator(emu::CardEmulator::OnRandomLoopback()) {
-  emulator->Insert(kCardSlot, std::make_shared<emu::RtdCardModel>());
+Mainframe::Mainframe()
+    : emulator(emu::CardEmulator::OnRandomLoopback()), card(std::make_shared<emu::RtdCardModel>()) {
+  emulator->Insert(kCardSlot, card);
 }
 
 std::vector<std::uint32_t> Mainframe::CardOpcodes() const {

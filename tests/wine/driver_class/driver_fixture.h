@@ -18,6 +18,7 @@
 #include "platform/com_support/com_ptr.h"
 #include "qorb_rtd_simulator.h"
 #include "tests/emulator/card_emulator.h"
+#include "tests/emulator/rtd_card_model.h"
 
 namespace driver_class {
 
@@ -86,14 +87,25 @@ class Mainframe {
   void Clear() { emulator->ClearRequests(); }
 
   std::unique_ptr<emu::CardEmulator> emulator;
+  std::shared_ptr<emu::RtdCardModel> card;
 };
 
-// The optionString that the implementation layer's Initialize was handed when a new
-// driver object was initialised with `resource` and `options`, read from the layer's
-// call log (opened on an earlier session with the card of `mainframe`); *initialize is
-// that Initialize's result.
-std::string OptionStringHandedDown(const Mainframe& mainframe, const std::string& resource,
-                                   const std::string& options, HRESULT* initialize);
+// What the implementation layer's Initialize is handed, read from the layer's call log:
+// one driver object whose log was opened on a first session that left no DriverSetup
+// text behind (the framework keeps one across sessions until a new one replaces it).
+class HandedDown {
+ public:
+  explicit HandedDown(const Mainframe& mainframe);
+  ~HandedDown();
+  // Initialises the object with `resource` and `options` (*initialize is the result),
+  // closes it again, and returns the optionString of that Initialize.
+  std::string For(const std::string& resource, const std::string& options, HRESULT* initialize);
+
+ private:
+  TempFile log_;
+  ComPtr<IQORBRTDSimulator> driver_;
+  std::size_t seen_ = 0;
+};
 
 // The driver class registered (from the driver DLL) for the scope, unless it already
 // was: error information names its source by the ProgID the registry gives. The

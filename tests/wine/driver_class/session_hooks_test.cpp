@@ -26,8 +26,8 @@ struct OptionCase {
 
 TEST(OpenIO, HandsTheLayerSimulateQueryStatusAndOnlyTheLibrarysDriverSetup) {
   const OptionCase cases[] = {
-      // No DriverSetup text: nothing after the two flags (the library then refuses a
-      // simulated session without a slot list).
+      // No DriverSetup text (first, while none is kept): nothing after the two flags
+      // (the library then refuses a simulated session without a slot list).
       {false, "Simulate=true", "Simulate=True,QueryInstrStatus=False"},
       {false, "Simulate=true, DriverSetup=slots=(1=rtd)",
        "Simulate=True,QueryInstrStatus=False, DriverSetup = slots=(1=rtd)"},
@@ -52,11 +52,10 @@ TEST(OpenIO, HandsTheLayerSimulateQueryStatusAndOnlyTheLibrarysDriverSetup) {
        "Simulate=True,QueryInstrStatus=False, DriverSetup =  slots = (1=rtd) ,logmode=a"},
   };
   Mainframe mainframe;
+  HandedDown handedDown(mainframe);
   for (const OptionCase& c : cases) {
     HRESULT hr = E_FAIL;
-    EXPECT_EQ(OptionStringHandedDown(mainframe, c.onCard ? mainframe.Resource() : "", c.options,
-                                     &hr),
-              c.handedDown)
+    EXPECT_EQ(handedDown.For(c.onCard ? mainframe.Resource() : "", c.options, &hr), c.handedDown)
         << c.options;
   }
 }
