@@ -168,6 +168,20 @@ TEST(Lifecycle, ReleasingAConnectedObjectClosesTheCardSession) {
   EXPECT_TRUE(ServerIsIdle());
 }
 
+// After Close the object holds no session: its release sends nothing more.
+TEST(Lifecycle, ReleasingAClosedObjectSendsNothing) {
+  Mainframe mainframe;
+  {
+    ComPtr<IQORBRTDSimulator> driver = NewDriver();
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(S_OK, Initialize(driver.Get(), mainframe.Resource(), mainframe.Options()));
+    ASSERT_EQ(S_OK, driver->Close());
+    mainframe.Clear();
+  }
+  EXPECT_TRUE(mainframe.emulator->Requests().empty());
+  EXPECT_TRUE(ServerIsIdle());
+}
+
 // A client that kept only a channel keeps a working channel and session; its last
 // release closes the session.
 TEST(Lifecycle, AChannelKeptAfterTheDriverGoesStillWorksUntilReleased) {
