@@ -16,6 +16,10 @@ if(QORB_FLAVOUR STREQUAL "windows")
   set(QORB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+  # Headers and identifiers the IDL compiler generates, for every folder (tests/ is read
+  # before the folders whose IDL files fill it).
+  set(QORB_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+  file(MAKE_DIRECTORY ${QORB_GENERATED_DIR})
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
