@@ -91,6 +91,19 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   ExpectNothingRegistered();
 }
 
+// Registration runs under the system's locale and gives the caller's thread its own
+// locale back.
+TEST_F(RegistrationTest, CallersThreadLocaleIsKept) {
+  const LCID before = GetThreadLocale();
+  const LCID german = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
+  ASSERT_TRUE(SetThreadLocale(german));
+  EXPECT_EQ(server_.DllRegisterServer(), S_OK);
+  EXPECT_EQ(GetThreadLocale(), german);
+  EXPECT_EQ(server_.DllUnregisterServer(), S_OK);
+  EXPECT_EQ(GetThreadLocale(), german);
+  SetThreadLocale(before);
+}
+
 // A class key is written afresh: whatever an earlier installation left below it goes.
 TEST_F(RegistrationTest, ClassKeysAreReplacedWhole) {
   const std::wstring stale = L"CLSID\\" + RegistryForm(CLSID_QORBRTDSimulator) + L"\\LocalServer32";
