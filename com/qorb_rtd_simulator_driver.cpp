@@ -127,10 +127,8 @@ bool QORBRTDSimulator::IsModelSupported() const { return true; }
 
 const RepCapDescriptor* const* QORBRTDSimulator::GetRepCapDescriptors() const {
   static const RepCapDescriptor* const descriptors[] = {&QORBRTDSimulatorChannel::kDescriptor,
-                                                         nullptr};
+                                                        nullptr};
   return descriptors;
 }
 
-HRESULT QORBRTDSimulator::Facet(REFIID iid, void** out) {
-  return QueryInterface(iid, out);
-}
+HRESULT QORBRTDSimulator::Facet(REFIID iid, void** out) { return QueryInterface(iid, out); }

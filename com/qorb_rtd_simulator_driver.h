@@ -74,8 +74,7 @@ class QORBRTDSimulator : public _Driver<QORBRTDSimulator>,
   IErrorReporter* GetErrorReporter() override;
   const std::string& GetClassName() const override;
   bool IsModelSupported() const override;
-  HRESULT GetPhysicalNames(const std::string& className,
-                           std::vector<std::string>* names) override;
+  HRESULT GetPhysicalNames(const std::string& className, std::vector<std::string>* names) override;
   const RepCapDescriptor* const* GetRepCapDescriptors() const override;
   HRESULT OnFinalConstruct() override;
   void OnFinalRelease() override;
@@ -93,8 +92,7 @@ class QORBRTDSimulator : public _Driver<QORBRTDSimulator>,
   HRESULT ReportException(const QORBException& record) override;
   // Reports the record through the first row of `map` with its code; *found tells
   // whether a row matched (or the code is 0). S_OK when nothing was reported.
-  HRESULT ReportLibraryError(const QORBException& record, const LibraryErrorRow* map,
-                             bool* found);
+  HRESULT ReportLibraryError(const QORBException& record, const LibraryErrorRow* map, bool* found);
   // E_OUTOFMEMORY, with message 0x14 as the thread's error information when it can
   // still be set.
   HRESULT ReportOutOfMemory() noexcept;
@@ -167,8 +165,10 @@ class QORBRTDSimulator : public _Driver<QORBRTDSimulator>,
   HRESULT IQORBRTDSimulatorTrigger_SendSoftwareTrigger() override;
   HRESULT IQORBRTDSimulatorTrigger_get_TriggerInput(QORBRTDSimulatorTriggerInputEnum* Val) override;
   HRESULT IQORBRTDSimulatorTrigger_put_TriggerInput(QORBRTDSimulatorTriggerInputEnum val) override;
-  HRESULT IQORBRTDSimulatorTrigger_get_TriggerOutput(QORBRTDSimulatorTriggerOutputEnum* Val) override;
-  HRESULT IQORBRTDSimulatorTrigger_put_TriggerOutput(QORBRTDSimulatorTriggerOutputEnum val) override;
+  HRESULT IQORBRTDSimulatorTrigger_get_TriggerOutput(
+      QORBRTDSimulatorTriggerOutputEnum* Val) override;
+  HRESULT IQORBRTDSimulatorTrigger_put_TriggerOutput(
+      QORBRTDSimulatorTriggerOutputEnum val) override;
   HRESULT IQORBRTDSimulatorTrigger_get_TriggerOutputReferenceChannel(BSTR* Val) override;
   HRESULT IQORBRTDSimulatorTrigger_put_TriggerOutputReferenceChannel(BSTR val) override;
   HRESULT IQORBRTDSimulatorCalibration_Load(long CalibrationSet) override;
@@ -185,8 +185,10 @@ class QORBRTDSimulator : public _Driver<QORBRTDSimulator>,
   HRESULT IQORBRTDSimulatorCalibration_get_CalMode(VARIANT_BOOL* Val) override;
   HRESULT IQORBRTDSimulatorCalibration_put_CalMode(VARIANT_BOOL val) override;
   HRESULT IQORBRTDSimulatorCalibration_get_Card(IQORBRTDSimulatorCalibrationCard** Val) override;
-  HRESULT IQORBRTDSimulatorCalibrationCard_get_BackplaneConnectionEnabled(VARIANT_BOOL* Val) override;
-  HRESULT IQORBRTDSimulatorCalibrationCard_put_BackplaneConnectionEnabled(VARIANT_BOOL val) override;
+  HRESULT IQORBRTDSimulatorCalibrationCard_get_BackplaneConnectionEnabled(
+      VARIANT_BOOL* Val) override;
+  HRESULT IQORBRTDSimulatorCalibrationCard_put_BackplaneConnectionEnabled(
+      VARIANT_BOOL val) override;
   HRESULT IQORBRTDSimulatorCalibrationCard_get_BackplaneConnectionChannel(BSTR* Val) override;
   HRESULT IQORBRTDSimulatorCalibrationCard_put_BackplaneConnectionChannel(BSTR val) override;
   HRESULT IQORBRTDSimulatorCalibrationCard_get_RawDac(BSTR Channel, long* Val) override;

@@ -94,9 +94,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorPlatform_CloseLogFile() {
   return Adapt(Status::kIgnored, [&] { return imp->platform->CloseLogFile(); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorPlatform_OpenLogFile(BSTR FileName, BSTR AccessMode) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->platform->OpenLogFile(TextIn(FileName), TextIn(AccessMode));
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->platform->OpenLogFile(TextIn(FileName), TextIn(AccessMode)); });
 }
 // Through the binding, as Initialize reads it for the identity text.
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorPlatform_get_SerialNumber(BSTR* Val) {
@@ -113,7 +112,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_SendSoftwareTrigger() {
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_get_TriggerInput(
     QORBRTDSimulatorTriggerInputEnum* Val) {
-  return Adapt(Status::kIgnored, [&] { return ReadValue(imp->trigger, &Trigger::get_TriggerInput, Val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadValue(imp->trigger, &Trigger::get_TriggerInput, Val); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_put_TriggerInput(
     QORBRTDSimulatorTriggerInputEnum val) {
@@ -121,7 +121,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_put_TriggerInput(
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_get_TriggerOutput(
     QORBRTDSimulatorTriggerOutputEnum* Val) {
-  return Adapt(Status::kIgnored, [&] { return ReadValue(imp->trigger, &Trigger::get_TriggerOutput, Val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadValue(imp->trigger, &Trigger::get_TriggerOutput, Val); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_put_TriggerOutput(
     QORBRTDSimulatorTriggerOutputEnum val) {
@@ -133,9 +134,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_get_TriggerOutputReferenceCha
   });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorTrigger_put_TriggerOutputReferenceChannel(BSTR val) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->trigger->put_TriggerOutputReferenceChannel(TextIn(val));
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->trigger->put_TriggerOutputReferenceChannel(TextIn(val)); });
 }
 
 // --- IQORBRTDSimulatorCalibration ---------------------------------------------------------------
@@ -150,19 +150,16 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_Save(long CalibrationSet,
 // The layer writes the caller's [in, out] value itself.
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_Read(
     BSTR ChannelName, QORBRTDSimulatorCalibrationConstantEnum Type, double* Value) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->Read(TextIn(ChannelName), Type, Value);
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->Read(TextIn(ChannelName), Type, Value); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_Write(
     BSTR ChannelName, QORBRTDSimulatorCalibrationConstantEnum Type, double Value) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->Write(TextIn(ChannelName), Type, Value);
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->Write(TextIn(ChannelName), Type, Value); });
 }
 // The caller's earlier string is released when the new one replaces it.
-HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_ReadFile(long CalibrationSet,
-                                                                BSTR* String) {
+HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_ReadFile(long CalibrationSet, BSTR* String) {
   return Adapt(Status::kIgnored, [&] {
     std::string text;
     const std::int32_t status = imp->calibration->ReadFile(CalibrationSet, &text);
@@ -170,14 +167,14 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_ReadFile(long Calibration
     return status;
   });
 }
-HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_WriteFile(long CalibrationSet,
-                                                                 long Password, BSTR Data) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->WriteFile(CalibrationSet, Password, TextIn(Data));
-  });
+HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_WriteFile(long CalibrationSet, long Password,
+                                                                 BSTR Data) {
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->WriteFile(CalibrationSet, Password, TextIn(Data)); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_get_CalMode(VARIANT_BOOL* Val) {
-  return Adapt(Status::kIgnored, [&] { return ReadFlag(imp->calibration, &Calibration::get_CalMode, Val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadFlag(imp->calibration, &Calibration::get_CalMode, Val); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_put_CalMode(VARIANT_BOOL val) {
   return Adapt(Status::kIgnored, [&] { return imp->calibration->put_CalMode(FlagIn(val)); });
@@ -187,7 +184,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibration_get_Card(
   return Facet(__uuidof(IQORBRTDSimulatorCalibrationCard), reinterpret_cast<void**>(Val));
 }
 
-// --- IQORBRTDSimulatorCalibrationCard --------------------------------------------------------------
+// --- IQORBRTDSimulatorCalibrationCard
+// --------------------------------------------------------------
 
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_BackplaneConnectionEnabled(
     VARIANT_BOOL* Val) {
@@ -197,9 +195,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_BackplaneConnecti
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_put_BackplaneConnectionEnabled(
     VARIANT_BOOL val) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->card->put_BackplaneConnectionEnabled(FlagIn(val));
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->card->put_BackplaneConnectionEnabled(FlagIn(val)); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_BackplaneConnectionChannel(
     BSTR* Val) {
@@ -209,9 +206,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_BackplaneConnecti
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_put_BackplaneConnectionChannel(
     BSTR val) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->card->put_BackplaneConnectionChannel(TextIn(val));
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->card->put_BackplaneConnectionChannel(TextIn(val)); });
 }
 
 // The per-channel reads start from zero: the raw reads leave their output untouched in
@@ -235,18 +231,17 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_RawDac(BSTR Chann
   });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_put_RawDac(BSTR Channel, long val) {
-  return Adapt(Status::kIgnored, [&] { return imp->calibration->card->put_RawDac(TextIn(Channel), val); });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->card->put_RawDac(TextIn(Channel), val); });
 }
-HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_RawDigipot(BSTR Channel,
-                                                                          long* Val) {
+HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_RawDigipot(BSTR Channel, long* Val) {
   return Adapt(Status::kIgnored, [&] {
     return ReadChannelValue(imp->calibration->card, &Card::get_RawDigipot, Channel, Val);
   });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_put_RawDigipot(BSTR Channel, long val) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->card->put_RawDigipot(TextIn(Channel), val);
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->card->put_RawDigipot(TextIn(Channel), val); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_VoltageGain(
     BSTR Channel, QORBRTDSimulatorCalibrationGainEnum* Val) {
@@ -256,9 +251,8 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_VoltageGain(
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_put_VoltageGain(
     BSTR Channel, QORBRTDSimulatorCalibrationGainEnum val) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->card->put_VoltageGain(TextIn(Channel), val);
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->card->put_VoltageGain(TextIn(Channel), val); });
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_CurrentGain(
     BSTR Channel, QORBRTDSimulatorCalibrationGainEnum* Val) {
@@ -268,18 +262,15 @@ HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_CurrentGain(
 }
 HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_put_CurrentGain(
     BSTR Channel, QORBRTDSimulatorCalibrationGainEnum val) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->calibration->card->put_CurrentGain(TextIn(Channel), val);
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->calibration->card->put_CurrentGain(TextIn(Channel), val); });
 }
-HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_RawVoltage(BSTR Channel,
-                                                                          long* Val) {
+HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_RawVoltage(BSTR Channel, long* Val) {
   return Adapt(Status::kIgnored, [&] {
     return ReadChannelValue(imp->calibration->card, &Card::get_RawVoltage, Channel, Val);
   });
 }
-HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_RawCurrent(BSTR Channel,
-                                                                          long* Val) {
+HRESULT QORBRTDSimulator::IQORBRTDSimulatorCalibrationCard_get_RawCurrent(BSTR Channel, long* Val) {
   return Adapt(Status::kIgnored, [&] {
     return ReadChannelValue(imp->calibration->card, &Card::get_RawCurrent, Channel, Val);
   });

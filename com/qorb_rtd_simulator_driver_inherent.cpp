@@ -56,7 +56,8 @@ HRESULT QORBRTDSimulator::IIviDriver_Close() {
 // --- IIviDriverOperation ------------------------------------------------------------------
 
 HRESULT QORBRTDSimulator::IIviDriverOperation_get_LogicalName(BSTR* val) {
-  return Adapt(Status::kKept, [&] { return ReadText(imp->driverOperation, &Operation::get_LogicalName, val); });
+  return Adapt(Status::kKept,
+               [&] { return ReadText(imp->driverOperation, &Operation::get_LogicalName, val); });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_get_IoResourceDescriptor(BSTR* val) {
   return Adapt(Status::kKept, [&] {
@@ -64,7 +65,8 @@ HRESULT QORBRTDSimulator::IIviDriverOperation_get_IoResourceDescriptor(BSTR* val
   });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_get_Cache(VARIANT_BOOL* val) {
-  return Adapt(Status::kKept, [&] { return ReadFlag(imp->driverOperation, &Operation::get_Cache, val); });
+  return Adapt(Status::kKept,
+               [&] { return ReadFlag(imp->driverOperation, &Operation::get_Cache, val); });
 }
 
 // The framework's flag changes first and stays changed when the layer then fails.
@@ -81,7 +83,8 @@ HRESULT QORBRTDSimulator::IIviDriverOperation_get_InterchangeCheck(VARIANT_BOOL*
   });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_put_InterchangeCheck(VARIANT_BOOL val) {
-  return Adapt(Status::kKept, [&] { return imp->driverOperation->put_InterchangeCheck(FlagIn(val)); });
+  return Adapt(Status::kKept,
+               [&] { return imp->driverOperation->put_InterchangeCheck(FlagIn(val)); });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_get_QueryInstrumentStatus(VARIANT_BOOL* val) {
   return Adapt(Status::kIgnored, [&] {
@@ -89,12 +92,12 @@ HRESULT QORBRTDSimulator::IIviDriverOperation_get_QueryInstrumentStatus(VARIANT_
   });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_put_QueryInstrumentStatus(VARIANT_BOOL val) {
-  return Adapt(Status::kIgnored, [&] {
-    return imp->driverOperation->put_QueryInstrumentStatus(FlagIn(val));
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return imp->driverOperation->put_QueryInstrumentStatus(FlagIn(val)); });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_get_RangeCheck(VARIANT_BOOL* val) {
-  return Adapt(Status::kKept, [&] { return ReadFlag(imp->driverOperation, &Operation::get_RangeCheck, val); });
+  return Adapt(Status::kKept,
+               [&] { return ReadFlag(imp->driverOperation, &Operation::get_RangeCheck, val); });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_put_RangeCheck(VARIANT_BOOL val) {
   return Adapt(Status::kKept, [&] { return imp->driverOperation->put_RangeCheck(FlagIn(val)); });
@@ -105,10 +108,12 @@ HRESULT QORBRTDSimulator::IIviDriverOperation_get_RecordCoercions(VARIANT_BOOL* 
   });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_put_RecordCoercions(VARIANT_BOOL val) {
-  return Adapt(Status::kKept, [&] { return imp->driverOperation->put_RecordCoercions(FlagIn(val)); });
+  return Adapt(Status::kKept,
+               [&] { return imp->driverOperation->put_RecordCoercions(FlagIn(val)); });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_get_Simulate(VARIANT_BOOL* val) {
-  return Adapt(Status::kIgnored, [&] { return ReadFlag(imp->driverOperation, &Operation::get_Simulate, val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadFlag(imp->driverOperation, &Operation::get_Simulate, val); });
 }
 
 // The framework decides first: a session initialized with simulation stays simulated,
@@ -119,7 +124,8 @@ HRESULT QORBRTDSimulator::IIviDriverOperation_put_Simulate(VARIANT_BOOL val) {
   return Adapt(Status::kIgnored, [&] { return imp->driverOperation->put_Simulate(FlagIn(val)); });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_get_DriverSetup(BSTR* val) {
-  return Adapt(Status::kKept, [&] { return ReadText(imp->driverOperation, &Operation::get_DriverSetup, val); });
+  return Adapt(Status::kKept,
+               [&] { return ReadText(imp->driverOperation, &Operation::get_DriverSetup, val); });
 }
 HRESULT QORBRTDSimulator::IIviDriverOperation_InvalidateAllAttributes() {
   return Adapt(Status::kKept, [&] { return imp->driverOperation->InvalidateAllAttributes(); });
@@ -144,22 +150,24 @@ HRESULT QORBRTDSimulator::IIviDriverOperation_GetNextCoercionRecord(BSTR* val) {
 // --- IIviComponentIdentity and IIviDriverIdentity ------------------------------------------
 
 HRESULT QORBRTDSimulator::IIviComponentIdentity_get_Description(BSTR* val) {
-  return Adapt(Status::kIgnored, [&] { return ReadText(imp->identity, &Identity::get_Description, val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadText(imp->identity, &Identity::get_Description, val); });
 }
 // The driver's own revision, also before Initialize.
 HRESULT QORBRTDSimulator::IIviComponentIdentity_get_Revision(BSTR* val) {
   return Guarded([&] { return CDriver::get_Revision(val); });
 }
 HRESULT QORBRTDSimulator::IIviComponentIdentity_get_Vendor(BSTR* val) {
-  return Adapt(Status::kIgnored, [&] { return ReadText(imp->identity, &Identity::get_Vendor, val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadText(imp->identity, &Identity::get_Vendor, val); });
 }
 HRESULT QORBRTDSimulator::IIviDriverIdentity_get_InstrumentManufacturer(BSTR* val) {
-  return Adapt(Status::kIgnored, [&] {
-    return ReadText(imp->identity, &Identity::get_InstrumentManufacturer, val);
-  });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadText(imp->identity, &Identity::get_InstrumentManufacturer, val); });
 }
 HRESULT QORBRTDSimulator::IIviDriverIdentity_get_InstrumentModel(BSTR* val) {
-  return Adapt(Status::kIgnored, [&] { return ReadText(imp->identity, &Identity::get_InstrumentModel, val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadText(imp->identity, &Identity::get_InstrumentModel, val); });
 }
 HRESULT QORBRTDSimulator::IIviDriverIdentity_get_InstrumentFirmwareRevision(BSTR* val) {
   return Adapt(Status::kIgnored, [&] {
@@ -167,7 +175,8 @@ HRESULT QORBRTDSimulator::IIviDriverIdentity_get_InstrumentFirmwareRevision(BSTR
   });
 }
 HRESULT QORBRTDSimulator::IIviDriverIdentity_get_Identifier(BSTR* val) {
-  return Adapt(Status::kIgnored, [&] { return ReadText(imp->identity, &Identity::get_Identifier, val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadText(imp->identity, &Identity::get_Identifier, val); });
 }
 HRESULT QORBRTDSimulator::IIviDriverIdentity_get_SupportedInstrumentModels(BSTR* val) {
   return Adapt(Status::kIgnored, [&] {
@@ -185,7 +194,8 @@ HRESULT QORBRTDSimulator::IIviDriverIdentity_get_SpecificationMinorVersion(long*
   });
 }
 HRESULT QORBRTDSimulator::IIviDriverIdentity_get_GroupCapabilities(BSTR* val) {
-  return Adapt(Status::kIgnored, [&] { return ReadText(imp->identity, &Identity::get_GroupCapabilities, val); });
+  return Adapt(Status::kIgnored,
+               [&] { return ReadText(imp->identity, &Identity::get_GroupCapabilities, val); });
 }
 
 // --- IIviDriverUtility ---------------------------------------------------------------------

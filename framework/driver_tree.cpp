@@ -12,7 +12,8 @@ bool HeldOnlyByTree(const CNode& node, const CDriver& driver, ULONG* onDriver) {
   for (const auto& entry : node.GetChildMap()) {
     for (const CRepCap* instance : entry.second) {
       ULONG byTree = 1;
-      for (const auto& below : instance->GetChildMap()) byTree += static_cast<ULONG>(below.second.size());
+      for (const auto& below : instance->GetChildMap())
+        byTree += static_cast<ULONG>(below.second.size());
       if (instance->GetReferenceCount() != byTree) return false;
       if (instance->GetDriver() == &driver) ++*onDriver;
       if (&node == &driver) ++*onDriver;

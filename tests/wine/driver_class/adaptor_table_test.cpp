@@ -31,11 +31,11 @@ std::string Redated(const std::string& file) {
 enum class Where { kSimulated, kCard };
 
 struct Row {
-  const char* method;              // interface and method, for the failure message
+  const char* method;  // interface and method, for the failure message
   std::function<HRESULT()> call;
-  std::string logged;              // part of the call-log line it writes; empty: none
-  HRESULT simulated;               // its result in simulation
-  HRESULT onCard;                  // and against the card
+  std::string logged;                // part of the call-log line it writes; empty: none
+  HRESULT simulated;                 // its result in simulation
+  HRESULT onCard;                    // and against the card
   std::function<void(Where)> check;  // what the client reads back
 };
 
@@ -87,7 +87,8 @@ class AdaptorTable : public ::testing::TestWithParam<Where> {
         EXPECT_EQ(written.find("Function call:"), std::string::npos) << written;
       } else {
         EXPECT_NE(written.find(row.logged), std::string::npos)
-            << "expected '" << row.logged << "' in:\n" << written;
+            << "expected '" << row.logged << "' in:\n"
+            << written;
       }
       if (row.check && SUCCEEDED(hr)) row.check(GetParam());
     }
@@ -128,8 +129,9 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
   const bool onCard = OnCard();
   const std::string resource = Resource();
   emu::RtdCardModel* model = mainframe.card.get();
-  const std::string handedDown = onCard ? "Simulate=False,QueryInstrStatus=False, DriverSetup = slots=(3)"
-                                        : "Simulate=True,QueryInstrStatus=False, DriverSetup = slots=(1=rtd)";
+  const std::string handedDown =
+      onCard ? "Simulate=False,QueryInstrStatus=False, DriverSetup = slots=(3)"
+             : "Simulate=True,QueryInstrStatus=False, DriverSetup = slots=(1=rtd)";
   if (onCard) {
     mainframe.card->Modify([](emu::RtdCard& c) {
       c.state.channels[1].rawVoltage = 321;
@@ -175,11 +177,12 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
 
   const std::vector<Row> rows = {
       // --- IIviDriver ---
-      {"Initialize", [&] { return Open(); }, "ImpInherent::Initialize    resourceName = " + resource +
+      {"Initialize", [&] { return Open(); },
+       "ImpInherent::Initialize    resourceName = " + resource +
            ", idQuery = false, reset = false, optionString = " + handedDown,
        S_OK, S_OK, nullptr},
-      {"get_Initialized", [&] { return driver->get_Initialized(&flag); }, "ImpInherent::get_Initialized",
-       S_OK, S_OK, isTrue(true)},
+      {"get_Initialized", [&] { return driver->get_Initialized(&flag); },
+       "ImpInherent::get_Initialized", S_OK, S_OK, isTrue(true)},
       {"get_DriverOperation", [&] { return driver->get_DriverOperation(gotOperation.Out()); }, "",
        S_OK, S_OK, SameObject(object, &gotOperation)},
       {"get_Identity", [&] { return driver->get_Identity(gotIdentity.Out()); }, "", S_OK, S_OK,
@@ -190,7 +193,8 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
       // --- IIviDriverOperation ---
       {"get_LogicalName", [&] { return operation->get_LogicalName(this->text.Out()); },
        "ImpInherentCapabilityDriverOperation::get_LogicalName", S_OK, S_OK, textIs("", "")},
-      {"get_IoResourceDescriptor", [&] { return operation->get_IoResourceDescriptor(this->text.Out()); },
+      {"get_IoResourceDescriptor",
+       [&] { return operation->get_IoResourceDescriptor(this->text.Out()); },
        "ImpInherentCapabilityDriverOperation::get_IoResourceDescriptor", S_OK, S_OK,
        textIs("", resource)},
       {"get_DriverSetup", [&] { return operation->get_DriverSetup(this->text.Out()); },
@@ -206,24 +210,31 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
       {"get_Cache again", [&] { return operation->get_Cache(&flag); },
        "ImpInherentCapabilityDriverOperation::get_Cache", S_OK, S_OK, isTrue(true)},
       {"put_InterchangeCheck", [&] { return operation->put_InterchangeCheck(VARIANT_FALSE); },
-       "ImpInherentCapabilityDriverOperation::put_InterchangeCheck    val = false", S_OK, S_OK, nullptr},
+       "ImpInherentCapabilityDriverOperation::put_InterchangeCheck    val = false", S_OK, S_OK,
+       nullptr},
       {"get_InterchangeCheck", [&] { return operation->get_InterchangeCheck(&flag); },
        "ImpInherentCapabilityDriverOperation::get_InterchangeCheck", S_OK, S_OK, isTrue(false)},
-      {"put_QueryInstrumentStatus", [&] { return operation->put_QueryInstrumentStatus(VARIANT_FALSE); },
-       "ImpInherentCapabilityDriverOperation::put_QueryInstrumentStatus    val = false", S_OK, S_OK, nullptr},
+      {"put_QueryInstrumentStatus",
+       [&] { return operation->put_QueryInstrumentStatus(VARIANT_FALSE); },
+       "ImpInherentCapabilityDriverOperation::put_QueryInstrumentStatus    val = false", S_OK, S_OK,
+       nullptr},
       {"get_QueryInstrumentStatus", [&] { return operation->get_QueryInstrumentStatus(&flag); },
-       "ImpInherentCapabilityDriverOperation::get_QueryInstrumentStatus", S_OK, S_OK, isTrue(false)},
+       "ImpInherentCapabilityDriverOperation::get_QueryInstrumentStatus", S_OK, S_OK,
+       isTrue(false)},
       {"put_RangeCheck", [&] { return operation->put_RangeCheck(VARIANT_FALSE); },
        "ImpInherentCapabilityDriverOperation::put_RangeCheck    val = false", S_OK, S_OK, nullptr},
       {"get_RangeCheck", [&] { return operation->get_RangeCheck(&flag); },
        "ImpInherentCapabilityDriverOperation::get_RangeCheck", S_OK, S_OK, isTrue(false)},
       {"put_RecordCoercions", [&] { return operation->put_RecordCoercions(VARIANT_TRUE); },
-       "ImpInherentCapabilityDriverOperation::put_RecordCoercions    val = true", S_OK, S_OK, nullptr},
+       "ImpInherentCapabilityDriverOperation::put_RecordCoercions    val = true", S_OK, S_OK,
+       nullptr},
       {"get_RecordCoercions", [&] { return operation->get_RecordCoercions(&flag); },
        "ImpInherentCapabilityDriverOperation::get_RecordCoercions", S_OK, S_OK, isTrue(true)},
-      {"put_Simulate", [&] { return operation->put_Simulate(onCard ? VARIANT_FALSE : VARIANT_TRUE); },
+      {"put_Simulate",
+       [&] { return operation->put_Simulate(onCard ? VARIANT_FALSE : VARIANT_TRUE); },
        std::string("ImpRTDSimulatorInherentDriverOperation::put_Simulate    val = ") +
-           (onCard ? "false" : "true"), S_OK, S_OK, nullptr},
+           (onCard ? "false" : "true"),
+       S_OK, S_OK, nullptr},
       {"get_Simulate", [&] { return operation->get_Simulate(&flag); },
        "ImpInherentCapabilityDriverOperation::get_Simulate", S_OK, S_OK,
        [&](Where where) { EXPECT_EQ(flag, where == Where::kCard ? VARIANT_FALSE : VARIANT_TRUE); }},
@@ -231,15 +242,18 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
        "ImpInherentCapabilityDriverOperation::InvalidateAllAttributes", S_OK, S_OK, nullptr},
       {"ClearInterchangeWarnings", [&] { return operation->ClearInterchangeWarnings(); },
        "ImpInherentCapabilityDriverOperation::ClearInterchangeWarnings", S_OK, S_OK, nullptr},
-      {"GetNextInterchangeWarning", [&] { return operation->GetNextInterchangeWarning(this->text.Out()); },
-       "ImpInherentCapabilityDriverOperation::GetNextInterchangeWarning", S_OK, S_OK, textIs("", "")},
+      {"GetNextInterchangeWarning",
+       [&] { return operation->GetNextInterchangeWarning(this->text.Out()); },
+       "ImpInherentCapabilityDriverOperation::GetNextInterchangeWarning", S_OK, S_OK,
+       textIs("", "")},
       {"ResetInterchangeCheck", [&] { return operation->ResetInterchangeCheck(); },
        "ImpInherentCapabilityDriverOperation::ResetInterchangeCheck", S_OK, S_OK, nullptr},
       {"GetNextCoercionRecord", [&] { return operation->GetNextCoercionRecord(this->text.Out()); },
        "ImpInherentCapabilityDriverOperation::GetNextCoercionRecord", S_OK, S_OK, textIs("", "")},
 
       // --- IIviDriverIdentity and IIviComponentIdentity ---
-      {"get_InstrumentManufacturer", [&] { return identity->get_InstrumentManufacturer(this->text.Out()); },
+      {"get_InstrumentManufacturer",
+       [&] { return identity->get_InstrumentManufacturer(this->text.Out()); },
        "ImpInherentCapabilityIdentity::get_InstrumentManufacturer", S_OK, S_OK,
        textIs("Norvane Instruments Corporation", "Norvane Instruments Corporation")},
       {"get_InstrumentModel", [&] { return identity->get_InstrumentModel(this->text.Out()); },
@@ -253,9 +267,11 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
       {"get_SupportedInstrumentModels",
        [&] { return identity->get_SupportedInstrumentModels(this->text.Out()); },
        "ImpInherentCapabilityIdentity::get_SupportedInstrumentModels", S_OK, S_OK, nullptr},
-      {"get_SpecificationMajorVersion", [&] { return identity->get_SpecificationMajorVersion(&number); },
+      {"get_SpecificationMajorVersion",
+       [&] { return identity->get_SpecificationMajorVersion(&number); },
        "ImpInherentCapabilityIdentity::get_SpecificationMajorVersion", S_OK, S_OK, numberIs(0, 0)},
-      {"get_SpecificationMinorVersion", [&] { return identity->get_SpecificationMinorVersion(&number); },
+      {"get_SpecificationMinorVersion",
+       [&] { return identity->get_SpecificationMinorVersion(&number); },
        "ImpInherentCapabilityIdentity::get_SpecificationMinorVersion", S_OK, S_OK, numberIs(0, 0)},
       {"get_GroupCapabilities", [&] { return identity->get_GroupCapabilities(this->text.Out()); },
        "ImpInherentCapabilityIdentity::get_GroupCapabilities", S_OK, S_OK, textIs("", "")},
@@ -285,25 +301,27 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
          EXPECT_EQ(mode, where == Where::kCard ? QORBRTDSimulatorModeResistance
                                                : static_cast<QORBRTDSimulatorModeEnum>(0));
        }},
-      {"put_Delay", [&] { return driver->put_Delay(25); }, "ImpRTDSimulator::put_Delay    Value = 25", S_OK, S_OK,
+      {"put_Delay", [&] { return driver->put_Delay(25); },
+       "ImpRTDSimulator::put_Delay    Value = 25", S_OK, S_OK,
        [&](Where where) {
          if (where == Where::kCard) {
            EXPECT_EQ(model->State().delay, 25);
          }
        }},
-      {"get_Delay", [&] { return driver->get_Delay(&number); }, "ImpRTDSimulator::get_Delay", S_OK, S_OK,
-       numberIs(0, 25)},
+      {"get_Delay", [&] { return driver->get_Delay(&number); }, "ImpRTDSimulator::get_Delay", S_OK,
+       S_OK, numberIs(0, 25)},
       // The card refuses a run in resistance mode and an abort without one.
       {"Initiate", [&] { return driver->Initiate(); }, "ImpRTDSimulator::Initiate", S_OK,
        kSpecificDriverError, nullptr},
-      {"Abort", [&] { return driver->Abort(); }, "ImpRTDSimulator::Abort", S_OK, kSpecificDriverError,
-       nullptr},
+      {"Abort", [&] { return driver->Abort(); }, "ImpRTDSimulator::Abort", S_OK,
+       kSpecificDriverError, nullptr},
       {"get_Channels", [&] { return driver->get_Channels(gotChannels.Out()); }, "", S_OK, S_OK,
        SameObject(object, &gotChannels)},
       {"get_Count", [&] { return channels->get_Count(&number); }, "", S_OK, S_OK, numberIs(8, 8)},
       {"get_Name", [&] { return channels->get_Name(3, this->text.Out()); }, "", S_OK, S_OK,
        textIs("CH3", "CH3")},
-      {"get_Item", [&] { return channels->get_Item(Text("CH4"), gotChannel.Out()); }, "", S_OK, S_OK,
+      {"get_Item", [&] { return channels->get_Item(Text("CH4"), gotChannel.Out()); }, "", S_OK,
+       S_OK,
        [&](Where) {
          ASSERT_TRUE(gotChannel);
          ComPtr<IQORBRTDSimulatorChannel> same;
@@ -318,15 +336,16 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
        "ImpRTDSimulatorPlatform::get_SerialNumber", S_OK, S_OK,
        textIs("Not available in Simulation Mode", "SN-4711")},
       // The line of CloseLogFile is the last of the file; OpenLogFile's the first of the next.
-      {"CloseLogFile", [&] { return platform->CloseLogFile(); }, "ImpRTDSimulatorPlatform::CloseLogFile",
-       S_OK, S_OK, nullptr},
+      {"CloseLogFile", [&] { return platform->CloseLogFile(); },
+       "ImpRTDSimulatorPlatform::CloseLogFile", S_OK, S_OK, nullptr},
       {"OpenLogFile", [&] { return platform->OpenLogFile(Text(log.Path()), Text("a")); },
        "accessMode = a", S_OK, S_OK, nullptr},
 
       // --- IQORBRTDSimulatorTrigger ---
       {"get_Trigger", [&] { return driver->get_Trigger(gotTrigger.Out()); }, "", S_OK, S_OK,
        SameObject(object, &gotTrigger)},
-      {"put_TriggerInput", [&] { return trigger->put_TriggerInput(QORBRTDSimulatorTriggerInputBPL0); },
+      {"put_TriggerInput",
+       [&] { return trigger->put_TriggerInput(QORBRTDSimulatorTriggerInputBPL0); },
        "ImpRTDSimulatorTrigger::put_TriggerInput    value = 1002", S_OK, S_OK, nullptr},
       {"get_TriggerInput", [&] { return trigger->get_TriggerInput(&input); },
        "ImpRTDSimulatorTrigger::get_TriggerInput", S_OK, S_OK,
@@ -334,13 +353,15 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
          EXPECT_EQ(input, where == Where::kCard ? QORBRTDSimulatorTriggerInputBPL0
                                                 : static_cast<QORBRTDSimulatorTriggerInputEnum>(0));
        }},
-      {"put_TriggerOutput", [&] { return trigger->put_TriggerOutput(QORBRTDSimulatorTriggerOutputBPL7); },
+      {"put_TriggerOutput",
+       [&] { return trigger->put_TriggerOutput(QORBRTDSimulatorTriggerOutputBPL7); },
        "ImpRTDSimulatorTrigger::put_TriggerOutput    value = 1009", S_OK, S_OK, nullptr},
       {"get_TriggerOutput", [&] { return trigger->get_TriggerOutput(&output); },
        "ImpRTDSimulatorTrigger::get_TriggerOutput", S_OK, S_OK,
        [&](Where where) {
-         EXPECT_EQ(output, where == Where::kCard ? QORBRTDSimulatorTriggerOutputBPL7
-                                                 : static_cast<QORBRTDSimulatorTriggerOutputEnum>(0));
+         EXPECT_EQ(output, where == Where::kCard
+                               ? QORBRTDSimulatorTriggerOutputBPL7
+                               : static_cast<QORBRTDSimulatorTriggerOutputEnum>(0));
        }},
       {"put_TriggerOutputReferenceChannel",
        [&] { return trigger->put_TriggerOutputReferenceChannel(Text("CH5")); },
@@ -356,22 +377,28 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
        "put_TriggerOutputReferenceChannel    chRef = \r\n", S_OK, S_OK, nullptr},
       {"put_TriggerOutputReferenceChannel CH5",
        [&] { return trigger->put_TriggerOutputReferenceChannel(Text("CH5")); },
-       "ImpRTDSimulatorTrigger::put_TriggerOutputReferenceChannel    chRef = CH5", S_OK, S_OK, nullptr},
+       "ImpRTDSimulatorTrigger::put_TriggerOutputReferenceChannel    chRef = CH5", S_OK, S_OK,
+       nullptr},
       {"get_TriggerOutputReferenceChannel",
        [&] { return trigger->get_TriggerOutputReferenceChannel(this->text.Out()); },
-       "ImpRTDSimulatorTrigger::get_TriggerOutputReferenceChannel", S_OK, S_OK, textIs("CH0", "CH5")},
+       "ImpRTDSimulatorTrigger::get_TriggerOutputReferenceChannel", S_OK, S_OK,
+       textIs("CH0", "CH5")},
       // The card refuses a software trigger without a run.
       {"SendSoftwareTrigger", [&] { return trigger->SendSoftwareTrigger(); },
        "ImpRTDSimulatorTrigger::SendSoftwareTrigger", S_OK, kSpecificDriverError, nullptr},
 
       // --- IQORBRTDSimulatorCalibration ---
-      {"get_Calibration", [&] { return driver->get_Calibration(gotCalibration.Out()); }, "", S_OK, S_OK,
-       SameObject(object, &gotCalibration)},
+      {"get_Calibration", [&] { return driver->get_Calibration(gotCalibration.Out()); }, "", S_OK,
+       S_OK, SameObject(object, &gotCalibration)},
       {"put_CalMode", [&] { return calibration->put_CalMode(VARIANT_TRUE); },
        "ImpRTDSimulatorCalibration::put_CalMode    mode = true", S_OK, S_OK, nullptr},
       {"get_CalMode", [&] { return calibration->get_CalMode(&flag); },
        "ImpRTDSimulatorCalibration::get_CalMode", S_OK, S_OK, isTrue(true)},
-      {"Write", [&] { return calibration->Write(Text("CH2"), QORBRTDSimulatorCalibrationConstantCurrentADCGain1x, 1.25); },
+      {"Write",
+       [&] {
+         return calibration->Write(Text("CH2"), QORBRTDSimulatorCalibrationConstantCurrentADCGain1x,
+                                   1.25);
+       },
        "ImpRTDSimulatorCalibration::Write    ChannelName = CH2", S_OK, S_OK,
        [&](Where where) {
          if (where == Where::kCard) {
@@ -379,43 +406,55 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
          }
        }},
       // The caller's value stays in simulation; the card's constant replaces it.
-      {"Read", [&] { return calibration->Read(Text("CH2"), QORBRTDSimulatorCalibrationConstantCurrentADCGain1x, &constant); },
+      {"Read",
+       [&] {
+         return calibration->Read(Text("CH2"), QORBRTDSimulatorCalibrationConstantCurrentADCGain1x,
+                                  &constant);
+       },
        "ImpRTDSimulatorCalibration::Read", S_OK, S_OK,
        [&](Where where) { EXPECT_EQ(constant, where == Where::kCard ? 1.25 : -1.5); }},
       // The caller's earlier string is released and replaced.
-      {"ReadFile", [&] { return calibration->ReadFile(2, &file); }, "ImpRTDSimulatorCalibration::ReadFile",
-       S_OK, S_OK,
+      {"ReadFile", [&] { return calibration->ReadFile(2, &file); },
+       "ImpRTDSimulatorCalibration::ReadFile", S_OK, S_OK,
        [&](Where where) {
          EXPECT_EQ(Narrow(file).rfind(where == Where::kCard ? "Date=20260101\n" : "", 0), 0u);
        }},
-      {"WriteFile", [&] { return calibration->WriteFile(2, kPassword, Text(Redated(Narrow(file)))); },
+      {"WriteFile",
+       [&] { return calibration->WriteFile(2, kPassword, Text(Redated(Narrow(file)))); },
        "ImpRTDSimulatorCalibration::WriteFile", S_OK, S_OK, nullptr},
       {"ReadFile again", [&] { return calibration->ReadFile(2, &file); },
        "ImpRTDSimulatorCalibration::ReadFile", S_OK, S_OK,
        [&](Where where) {
          EXPECT_EQ(Narrow(file).rfind(where == Where::kCard ? "Date=20261231\n" : "", 0), 0u);
        }},
-      {"Save", [&] { return calibration->Save(2, kPassword); }, "ImpRTDSimulatorCalibration::Save", S_OK,
-       S_OK, nullptr},
+      {"Save", [&] { return calibration->Save(2, kPassword); }, "ImpRTDSimulatorCalibration::Save",
+       S_OK, S_OK, nullptr},
       {"Load", [&] { return calibration->Load(2); }, "ImpRTDSimulatorCalibration::Load", S_OK, S_OK,
        nullptr},
 
       // --- IQORBRTDSimulatorCalibrationCard ---
       {"get_Card", [&] { return calibration->get_Card(gotCard.Out()); }, "", S_OK, S_OK,
        SameObject(object, &gotCard)},
-      {"put_BackplaneConnectionEnabled", [&] { return card->put_BackplaneConnectionEnabled(VARIANT_TRUE); },
-       "ImpRTDSimulatorCalibrationCard::put_BackplaneConnectionEnabled    enable = true", S_OK, S_OK,
+      {"put_BackplaneConnectionEnabled",
+       [&] { return card->put_BackplaneConnectionEnabled(VARIANT_TRUE); },
+       "ImpRTDSimulatorCalibrationCard::put_BackplaneConnectionEnabled    enable = true", S_OK,
+       S_OK,
        [&](Where where) {
          if (where == Where::kCard) {
            EXPECT_TRUE(model->State().backplaneConnectionEnabled);
          }
        }},
-      {"get_BackplaneConnectionEnabled", [&] { return card->get_BackplaneConnectionEnabled(&flag); },
+      {"get_BackplaneConnectionEnabled",
+       [&] { return card->get_BackplaneConnectionEnabled(&flag); },
        "ImpRTDSimulatorCalibrationCard::get_BackplaneConnectionEnabled", S_OK, S_OK, isTrue(true)},
-      {"put_BackplaneConnectionChannel", [&] { return card->put_BackplaneConnectionChannel(Text("CH6")); },
-       "ImpRTDSimulatorCalibrationCard::put_BackplaneConnectionChannel    channel = CH6", S_OK, S_OK, nullptr},
-      {"get_BackplaneConnectionChannel", [&] { return card->get_BackplaneConnectionChannel(this->text.Out()); },
-       "ImpRTDSimulatorCalibrationCard::get_BackplaneConnectionChannel", S_OK, S_OK, textIs("CH0", "CH6")},
+      {"put_BackplaneConnectionChannel",
+       [&] { return card->put_BackplaneConnectionChannel(Text("CH6")); },
+       "ImpRTDSimulatorCalibrationCard::put_BackplaneConnectionChannel    channel = CH6", S_OK,
+       S_OK, nullptr},
+      {"get_BackplaneConnectionChannel",
+       [&] { return card->get_BackplaneConnectionChannel(this->text.Out()); },
+       "ImpRTDSimulatorCalibrationCard::get_BackplaneConnectionChannel", S_OK, S_OK,
+       textIs("CH0", "CH6")},
       {"put_RawDac", [&] { return card->put_RawDac(Text("CH2"), 4095); },
        "ImpRTDSimulatorCalibrationCard::put_RawDac", S_OK, S_OK,
        [&](Where where) {
@@ -430,21 +469,25 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
        "ImpRTDSimulatorCalibrationCard::put_RawDigipot", S_OK, S_OK, nullptr},
       {"get_RawDigipot", [&] { return card->get_RawDigipot(Text("CH2"), &number); },
        "ImpRTDSimulatorCalibrationCard::get_RawDigipot", S_OK, S_OK, numberIs(0, 77)},
-      {"put_VoltageGain", [&] { return card->put_VoltageGain(Text("CH2"), QORBRTDSimulatorCalibrationGainx10); },
+      {"put_VoltageGain",
+       [&] { return card->put_VoltageGain(Text("CH2"), QORBRTDSimulatorCalibrationGainx10); },
        "ImpRTDSimulatorCalibrationCard::put_VoltageGain", S_OK, S_OK, nullptr},
       {"get_VoltageGain", [&] { return card->get_VoltageGain(Text("CH2"), &gain); },
        "ImpRTDSimulatorCalibrationCard::get_VoltageGain", S_OK, S_OK,
        [&](Where where) {
-         EXPECT_EQ(gain, where == Where::kCard ? QORBRTDSimulatorCalibrationGainx10
-                                               : static_cast<QORBRTDSimulatorCalibrationGainEnum>(0));
+         EXPECT_EQ(gain, where == Where::kCard
+                             ? QORBRTDSimulatorCalibrationGainx10
+                             : static_cast<QORBRTDSimulatorCalibrationGainEnum>(0));
        }},
-      {"put_CurrentGain", [&] { return card->put_CurrentGain(Text("CH2"), QORBRTDSimulatorCalibrationGainx10); },
+      {"put_CurrentGain",
+       [&] { return card->put_CurrentGain(Text("CH2"), QORBRTDSimulatorCalibrationGainx10); },
        "ImpRTDSimulatorCalibrationCard::put_CurrentGain", S_OK, S_OK, nullptr},
       {"get_CurrentGain", [&] { return card->get_CurrentGain(Text("CH2"), &gain); },
        "ImpRTDSimulatorCalibrationCard::get_CurrentGain", S_OK, S_OK,
        [&](Where where) {
-         EXPECT_EQ(gain, where == Where::kCard ? QORBRTDSimulatorCalibrationGainx10
-                                               : static_cast<QORBRTDSimulatorCalibrationGainEnum>(0));
+         EXPECT_EQ(gain, where == Where::kCard
+                             ? QORBRTDSimulatorCalibrationGainx10
+                             : static_cast<QORBRTDSimulatorCalibrationGainEnum>(0));
        }},
       {"get_RawVoltage", [&] { return card->get_RawVoltage(Text("CH2"), &number); },
        "ImpRTDSimulatorCalibrationCard::get_RawVoltage", S_OK, S_OK, numberIs(0, 321)},
@@ -463,19 +506,22 @@ TEST_P(AdaptorTable, EveryMethodReachesItsOperationAndConvertsBothWays) {
       {"ErrorQuery", [&] { return utility->ErrorQuery(&testResult, &message); },
        "ImpInherentCapabilityUtility::ErrorQuery", S_OK, S_OK,
        [&](Where where) {
-         EXPECT_EQ(static_cast<std::uint32_t>(testResult), where == Where::kCard ? 0x800B800Eu : 0u);
+         EXPECT_EQ(static_cast<std::uint32_t>(testResult),
+                   where == Where::kCard ? 0x800B800Eu : 0u);
          EXPECT_NE(Narrow(message), where == Where::kCard ? "relay 3 slow" : "earlier text");
        }},
-      {"LockObject", [&] { return utility->LockObject(); }, "", kNotSupported, kNotSupported, nullptr},
+      {"LockObject", [&] { return utility->LockObject(); }, "", kNotSupported, kNotSupported,
+       nullptr},
       {"UnlockObject", [&] { return utility->UnlockObject(); }, "", kNotSupported, kNotSupported,
        nullptr},
       // Without simulation the framework asks for the I/O object, which the driver has not.
       {"Disable", [&] { return utility->Disable(); }, "", S_OK, kSpecificDriverError, nullptr},
-      {"Reset", [&] { return utility->Reset(); }, "ImpRTDSimulatorInherentCapabilityUtility::Reset", S_OK,
-       S_OK, nullptr},
+      {"Reset", [&] { return utility->Reset(); }, "ImpRTDSimulatorInherentCapabilityUtility::Reset",
+       S_OK, S_OK, nullptr},
       // Reset, then the options as Initialize left them go down again.
       {"ResetWithDefaults", [&] { return utility->ResetWithDefaults(); },
-       "ImpInherentCapabilityDriverOperation::put_RecordCoercions    val = false", S_OK, S_OK, nullptr},
+       "ImpInherentCapabilityDriverOperation::put_RecordCoercions    val = false", S_OK, S_OK,
+       nullptr},
 
       {"Close", [&] { return driver->Close(); }, "ImpInherent::Close", S_OK, S_OK,
        [&](Where) {

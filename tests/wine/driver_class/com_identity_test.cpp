@@ -21,15 +21,17 @@ TEST(DriverIdentity, HandsOutItsInterfacesAndSharesThePointersOfDerivedOnes) {
   ComPtr<IQORBRTDSimulator> driver = NewDriver();
   ASSERT_TRUE(driver);
   EXPECT_EQ(Pointer<IIviDriver>(driver.Get()), Pointer<IQORBRTDSimulator>(driver.Get()));
-  EXPECT_EQ(Pointer<IIviComponentIdentity>(driver.Get()), Pointer<IIviDriverIdentity>(driver.Get()));
+  EXPECT_EQ(Pointer<IIviComponentIdentity>(driver.Get()),
+            Pointer<IIviDriverIdentity>(driver.Get()));
   EXPECT_EQ(Pointer<IProvideClassInfo>(driver.Get()), Pointer<IProvideClassInfo2>(driver.Get()));
   EXPECT_EQ(Pointer<IUnknown>(driver.Get()), Pointer<ISupportErrorInfo>(driver.Get()));
-  for (void* p : {Pointer<IIviDriverOperation>(driver.Get()), Pointer<IIviDriverUtility>(driver.Get()),
-                  Pointer<IQORBRTDSimulatorChannels>(driver.Get()),
-                  Pointer<IQORBRTDSimulatorPlatform>(driver.Get()),
-                  Pointer<IQORBRTDSimulatorTrigger>(driver.Get()),
-                  Pointer<IQORBRTDSimulatorCalibration>(driver.Get()),
-                  Pointer<IQORBRTDSimulatorCalibrationCard>(driver.Get())}) {
+  for (void* p :
+       {Pointer<IIviDriverOperation>(driver.Get()), Pointer<IIviDriverUtility>(driver.Get()),
+        Pointer<IQORBRTDSimulatorChannels>(driver.Get()),
+        Pointer<IQORBRTDSimulatorPlatform>(driver.Get()),
+        Pointer<IQORBRTDSimulatorTrigger>(driver.Get()),
+        Pointer<IQORBRTDSimulatorCalibration>(driver.Get()),
+        Pointer<IQORBRTDSimulatorCalibrationCard>(driver.Get())}) {
     EXPECT_NE(p, nullptr);
   }
   EXPECT_EQ(Pointer<IDispatch>(driver.Get()), nullptr);
@@ -57,9 +59,9 @@ TEST(DriverIdentity, InterfacePropertiesReachTheSameObject) {
   ASSERT_EQ(S_OK, driver->get_Trigger(trigger.Out()));
   ASSERT_EQ(S_OK, driver->get_Calibration(calibration.Out()));
   ASSERT_EQ(S_OK, calibration->get_Card(card.Out()));
-  for (IUnknown* face : std::initializer_list<IUnknown*>{operation.Get(), ivi.Get(), utility.Get(),
-                                                         channels.Get(), platform.Get(), trigger.Get(),
-                                                         calibration.Get(), card.Get()}) {
+  for (IUnknown* face : std::initializer_list<IUnknown*>{
+           operation.Get(), ivi.Get(), utility.Get(), channels.Get(), platform.Get(), trigger.Get(),
+           calibration.Get(), card.Get()}) {
     EXPECT_EQ(Pointer<IUnknown>(face), identity);
   }
 }
@@ -82,8 +84,8 @@ TEST(DriverIdentity, SupportsErrorInformationForItsThirteenInterfacesOnly) {
                            __uuidof(IQORBRTDSimulatorCalibration),
                            __uuidof(IQORBRTDSimulatorCalibrationCard)};
   for (const IID& iid : supported) EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(iid));
-  for (const IID& iid : {IID_IUnknown, __uuidof(ISupportErrorInfo), __uuidof(IQORBRTDSimulatorChannel),
-                         IID_IDispatch}) {
+  for (const IID& iid : {IID_IUnknown, __uuidof(ISupportErrorInfo),
+                         __uuidof(IQORBRTDSimulatorChannel), IID_IDispatch}) {
     EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(iid));
   }
 }
@@ -133,8 +135,8 @@ class Outer : public IUnknown {
 
 TEST(DriverIdentity, AggregatesUnderAnOuterObjectThatOwnsItsIdentity) {
   Outer outer;
-  EXPECT_EQ(CLASS_E_NOAGGREGATION,
-            CreateDriver(&outer, __uuidof(IQORBRTDSimulator), reinterpret_cast<void**>(&outer.inner)));
+  EXPECT_EQ(CLASS_E_NOAGGREGATION, CreateDriver(&outer, __uuidof(IQORBRTDSimulator),
+                                                reinterpret_cast<void**>(&outer.inner)));
   ASSERT_EQ(S_OK, CreateDriver(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)));
   {
     ComPtr<IIviDriver> driver;

@@ -53,18 +53,21 @@ class ProbeDriver : public QORBRTDSimulator {
                [&] { return QORBRTDSimulator::IIviDriverOperation_put_InterchangeCheck(val); });
   }
   HRESULT IIviDriverOperation_put_QueryInstrumentStatus(VARIANT_BOOL val) override {
-    return Put("QueryInstrumentStatus", val,
-               [&] { return QORBRTDSimulator::IIviDriverOperation_put_QueryInstrumentStatus(val); });
+    return Put("QueryInstrumentStatus", val, [&] {
+      return QORBRTDSimulator::IIviDriverOperation_put_QueryInstrumentStatus(val);
+    });
   }
   HRESULT IIviDriverOperation_put_RangeCheck(VARIANT_BOOL val) override {
-    return Put("RangeCheck", val, [&] { return QORBRTDSimulator::IIviDriverOperation_put_RangeCheck(val); });
+    return Put("RangeCheck", val,
+               [&] { return QORBRTDSimulator::IIviDriverOperation_put_RangeCheck(val); });
   }
   HRESULT IIviDriverOperation_put_RecordCoercions(VARIANT_BOOL val) override {
     return Put("RecordCoercions", val,
                [&] { return QORBRTDSimulator::IIviDriverOperation_put_RecordCoercions(val); });
   }
   HRESULT IIviDriverOperation_put_Simulate(VARIANT_BOOL val) override {
-    return Put("Simulate", val, [&] { return QORBRTDSimulator::IIviDriverOperation_put_Simulate(val); });
+    return Put("Simulate", val,
+               [&] { return QORBRTDSimulator::IIviDriverOperation_put_Simulate(val); });
   }
 
  protected:
@@ -104,7 +107,8 @@ Probe NewProbe() {
   return probe;
 }
 
-std::string Read(HRESULT (STDMETHODCALLTYPE IIviDriverIdentity::*get)(BSTR*), IIviDriverIdentity* face) {
+std::string Read(HRESULT (STDMETHODCALLTYPE IIviDriverIdentity::*get)(BSTR*),
+                 IIviDriverIdentity* face) {
   ComBstr text;
   EXPECT_EQ(S_OK, (face->*get)(text.Out()));
   return Narrow(text.Get());
@@ -122,12 +126,13 @@ TEST(QueryIdentity, JoinsManufacturerSerialFirmwareModelInThatOrder) {
   ASSERT_TRUE(driver);
   ASSERT_EQ(S_OK, Initialize(driver.com.Get(), mainframe.Resource(), mainframe.Options()));
   ComPtr<IIviDriverIdentity> identity = As<IIviDriverIdentity>(driver.com.Get());
-  const std::string manufacturer = Read(&IIviDriverIdentity::get_InstrumentManufacturer, identity.Get());
+  const std::string manufacturer =
+      Read(&IIviDriverIdentity::get_InstrumentManufacturer, identity.Get());
   const std::string model = Read(&IIviDriverIdentity::get_InstrumentModel, identity.Get());
   ASSERT_FALSE(model.empty());
   EXPECT_EQ(driver->Identity(),
-            (std::vector<std::string>{manufacturer + ";SN-0815;fw 9.1;" + model, manufacturer, model,
-                                      "SN-0815", "fw 9.1"}));
+            (std::vector<std::string>{manufacturer + ";SN-0815;fw 9.1;" + model, manufacturer,
+                                      model, "SN-0815", "fw 9.1"}));
   EXPECT_EQ(S_OK, driver.com->Close());
 }
 
@@ -136,20 +141,22 @@ TEST(GetPhysicalNames, OnlyTheChannelClassByItsExactNameHasNames) {
   ASSERT_TRUE(driver);
   // Before Initialize the layer's channel count refuses: nothing is appended.
   std::vector<std::string> names;
-  EXPECT_EQ(static_cast<HRESULT>(0x8004701D), driver->GetPhysicalNames("QORBRTDSimulatorChannel", &names));
+  EXPECT_EQ(static_cast<HRESULT>(0x8004701D),
+            driver->GetPhysicalNames("QORBRTDSimulatorChannel", &names));
   EXPECT_TRUE(names.empty());
   TakeError();
 
   ASSERT_EQ(S_OK, Initialize(driver.com.Get(), "", kSimulated));
   names = {"kept"};
   EXPECT_EQ(S_OK, driver->GetPhysicalNames("QORBRTDSimulatorChannel", &names));
-  EXPECT_EQ(names, (std::vector<std::string>{"kept", "CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7",
-                                             "CH8"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"kept", "CH1", "CH2", "CH3", "CH4", "CH5", "CH6",
+                                             "CH7", "CH8"}));
   for (const char* other : {"qorbrtdsimulatorchannel", "QORBRTDSimulatorChannels", "Channel", ""}) {
     names = {"kept"};
     EXPECT_EQ(static_cast<HRESULT>(0x80047067), driver->GetPhysicalNames(other, &names)) << other;
     EXPECT_EQ(names, std::vector<std::string>{"kept"});
-    EXPECT_EQ(TakeError().description, L"QORBRTDSimulator: Unknown physical repeated capability selector.");
+    EXPECT_EQ(TakeError().description,
+              L"QORBRTDSimulator: Unknown physical repeated capability selector.");
   }
   EXPECT_EQ(S_OK, driver.com->Close());
 }
@@ -175,7 +182,8 @@ const RowText kRows[] = {
     {0x8004705E, L"Instrument ID query failed."},
     {0x80047001, L"Instrument error detected.  Use ErrorQuery() to determine error(s)."},
     {0x8004705C, L"Invalid file format."},
-    {0x80047063, L"The number of levels in the selector is not valid for the 'a1' repeated capability."},
+    {0x80047063,
+     L"The number of levels in the selector is not valid for the 'a1' repeated capability."},
     {0x8004700B, L"The path name is invalid."},
     {0x80047064, L"The range 'a1' is not valid for the repeated capability 'a2'."},
     {0x80047010, L"Invalid value 'a1' for method 'a2', parameter 'a3'."},
@@ -196,8 +204,9 @@ const RowText kRows[] = {
     {0x80047020, L"Unknown channel name."},
     {0x80047065, L"Unknown name in selector."},
     {0x80047067, L"Unknown physical repeated capability selector."},
-    {0x80047013, L"Does not support this class-compliant feature: Enumeration value 'a1' passed as "
-                 L"the value for parameter 'a2' in method 'a3'."},
+    {0x80047013,
+     L"Does not support this class-compliant feature: Enumeration value 'a1' passed as "
+     L"the value for parameter 'a2' in method 'a3'."},
     {0x80047004, L"Error writing file."},
     // Warnings keep their row too: a success code with error information.
     {0x00047068, L"Error query is not supported by this instrument."},
@@ -224,10 +233,12 @@ TEST(ReportException, EveryRowOfTheMapInItsOrder) {
   for (const RowText& expected : kRows) {
     ASSERT_NE(row->code, kEndOfMap);
     EXPECT_EQ(static_cast<std::uint32_t>(row->code), expected.code);
-    EXPECT_EQ(static_cast<std::uint32_t>(driver->ReportException(Record(expected.code))), expected.code);
+    EXPECT_EQ(static_cast<std::uint32_t>(driver->ReportException(Record(expected.code))),
+              expected.code);
     const ErrorSeen error = TakeError();
     EXPECT_TRUE(error.present) << std::hex << expected.code;
-    EXPECT_EQ(error.description, std::wstring(L"QORBRTDSimulator: ") + expected.text) << std::hex << expected.code;
+    EXPECT_EQ(error.description, std::wstring(L"QORBRTDSimulator: ") + expected.text)
+        << std::hex << expected.code;
     ++row;
   }
   EXPECT_EQ(row->code, kEndOfMap);
@@ -239,8 +250,10 @@ TEST(ReportException, CodesWithoutARowAreTheSpecificDriverErrorWithTheLibrarysTe
   Probe driver = NewProbe();
   ASSERT_TRUE(driver);
   for (std::uint32_t code : {0xFFFF4005u, 0xBAAD002Cu, 0x800B800Au, 0x800B4002u, 0x7FFF4001u}) {
-    EXPECT_EQ(kSpecificDriverError, driver->ReportException(Record(code, "Driver error code 0x1 : text")));
-    EXPECT_EQ(TakeError().description, L"QORBRTDSimulator: Driver error code 0x1 : text") << std::hex << code;
+    EXPECT_EQ(kSpecificDriverError,
+              driver->ReportException(Record(code, "Driver error code 0x1 : text")));
+    EXPECT_EQ(TakeError().description, L"QORBRTDSimulator: Driver error code 0x1 : text")
+        << std::hex << code;
   }
   EXPECT_EQ(S_OK, driver->ReportException(Record(0)));
   EXPECT_FALSE(TakeError().present);
@@ -289,7 +302,8 @@ TEST(Adaptors, MemoryExhaustionAndOtherExceptionsEndAsResults) {
   TakeError();
 }
 
-// --- Option puts -----------------------------------------------------------------------------------
+// --- Option puts
+// -----------------------------------------------------------------------------------
 
 class CountingEntry : public ICacheEntry {
  public:
@@ -335,10 +349,12 @@ TEST(ResetWithDefaults, HandsTheOptionStringsValuesToTheLayer) {
     operation->get_RecordCoercions(&coercions);
     return std::vector<VARIANT_BOOL>{cache, interchange, range, coercions};
   };
-  EXPECT_EQ(flags(), (std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, VARIANT_FALSE}));
+  EXPECT_EQ(flags(),
+            (std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, VARIANT_FALSE}));
   EXPECT_FALSE(driver->FrameworkCacheFlag());
   EXPECT_EQ(S_OK, As<IIviDriverUtility>(driver.com.Get())->ResetWithDefaults());
-  EXPECT_EQ(flags(), (std::vector<VARIANT_BOOL>{VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE}));
+  EXPECT_EQ(flags(),
+            (std::vector<VARIANT_BOOL>{VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE}));
   EXPECT_EQ(S_OK, driver.com->Close());
 }
 
@@ -347,8 +363,9 @@ TEST(ResetWithDefaults, HandsTheOptionStringsValuesToTheLayer) {
 // first five is passed over, any other failure ends the method, Simulate's result is
 // returned as it is.
 TEST(ResetWithDefaults, PutsEachOptionAndPassesOverUnsupportedOnes) {
-  const std::vector<std::string> all = {"Cache=true", "InterchangeCheck=false", "QueryInstrumentStatus=false",
-                                        "RangeCheck=true", "RecordCoercions=false", "Simulate=true"};
+  const std::vector<std::string> all = {
+      "Cache=true",      "InterchangeCheck=false", "QueryInstrumentStatus=false",
+      "RangeCheck=true", "RecordCoercions=false",  "Simulate=true"};
   const struct {
     const char* refused;
     HRESULT refusal;
@@ -389,7 +406,8 @@ TEST(ResetWithDefaults, AFailedResetPutsNoOption) {
   int invalidated = 0;
   driver->SetCacheEntry("probe", std::make_unique<CountingEntry>(&invalidated));
   constexpr std::uint32_t kOpModuleReset = 0x7FFF000F;
-  mainframe.emulator->Script(kOpModuleReset, emu::Reply::Status(static_cast<std::int32_t>(0x800B8003u)),
+  mainframe.emulator->Script(kOpModuleReset,
+                             emu::Reply::Status(static_cast<std::int32_t>(0x800B8003u)),
                              emu::kAlways, kCardSlot);
   EXPECT_EQ(kSpecificDriverError, As<IIviDriverUtility>(driver.com.Get())->ResetWithDefaults());
   EXPECT_TRUE(driver->puts.empty());

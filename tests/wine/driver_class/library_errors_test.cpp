@@ -62,7 +62,8 @@ TEST(ReportException, UnknownChannelNameOfACalibrationRead) {
   ComPtr<IQORBRTDSimulatorCalibration> calibration = As<IQORBRTDSimulatorCalibration>(driver.Get());
   ComBstr channel = ComBstr::FromNarrow("CH99", CP_ACP);
   double value = 1.5;
-  const HRESULT hr = calibration->Read(channel.Get(), QORBRTDSimulatorCalibrationConstantDate, &value);
+  const HRESULT hr =
+      calibration->Read(channel.Get(), QORBRTDSimulatorCalibrationConstantDate, &value);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(value, 1.5);  // the caller's value stays when the read fails
   EXPECT_TRUE(TakeError().present);

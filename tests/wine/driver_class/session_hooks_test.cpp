@@ -19,9 +19,9 @@ bool Sent(const std::vector<std::uint32_t>& opcodes, std::uint32_t opcode) {
 }
 
 struct OptionCase {
-  bool onCard;            // initialised with the emulated mainframe's resource name
-  const char* options;    // the caller's option string
-  const char* handedDown; // what the implementation layer's Initialize is given
+  bool onCard;             // initialised with the emulated mainframe's resource name
+  const char* options;     // the caller's option string
+  const char* handedDown;  // what the implementation layer's Initialize is given
 };
 
 TEST(OpenIO, HandsTheLayerSimulateQueryStatusAndOnlyTheLibrarysDriverSetup) {
@@ -66,8 +66,8 @@ TEST(OpenIO, QueryStatusWithoutSimulationOpensTheCardThenFailsInOrder) {
   Mainframe mainframe;
   ComPtr<IQORBRTDSimulator> driver = NewDriver();
   ASSERT_TRUE(driver);
-  EXPECT_EQ(kSpecificDriverError,
-            Initialize(driver.Get(), mainframe.Resource(), mainframe.Options(", QueryInstrStatus=true")));
+  EXPECT_EQ(kSpecificDriverError, Initialize(driver.Get(), mainframe.Resource(),
+                                             mainframe.Options(", QueryInstrStatus=true")));
   EXPECT_EQ(TakeError().description, L"QORBRTDSimulator: IO not available.");
   const std::vector<std::uint32_t> opcodes = mainframe.CardOpcodes();
   EXPECT_TRUE(Sent(opcodes, kOpModuleOpen));
