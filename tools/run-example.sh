@@ -1,26 +1,26 @@
 #!/usr/bin/env bash
-# run-example.sh: builds the native flavour and runs the example client twice: in
-# simulation, then against the card emulator started on a random loopback address
-# (port 7117, an RTD card in slot 1). Then the driver as users install it: builds the
-# Windows dist/ folder and the COM example client, registers the folder's servers in
-# the build's Wine prefix (tools/register.sh) and runs the COM client under Wine, in
-# simulation and against the same emulator; a registration it made is taken back at the
+# run-example.sh: the driver as users install it. Builds the Windows dist/ folder and the
+# two example clients, registers the folder's servers in the build's Wine prefix
+# (tools/register.sh) and runs under Wine, each in simulation and against the card
+# emulator (started natively on a random loopback address, port 7117, an RTD card in
+# slot 1): the C example client, a C program on the public header and the DLL's
+# exports, then the COM example client. A registration it made is taken back at the
 # end, so the prefix's tests find it as before. Does all set-up itself (packages, build).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/tools/install-deps.sh" || exit 1
-"$root/tools/build.sh" native || exit 1
-QORB_TARGETS="qorb_dist com_example_client" "$root/tools/build.sh" windows || exit 1
+QORB_TARGETS="card_emulator" "$root/tools/build.sh" native || exit 1
+QORB_TARGETS="qorb_dist c_example_client com_example_client" "$root/tools/build.sh" windows || exit 1
 
-client=$root/build/native/tools/example/example_client
 emulator=$root/build/native/tests/emulator/card_emulator
-for program in "$client" "$emulator"; do
-  [ -x "$program" ] || { echo "run-example: $program was not built" >&2; exit 1; }
+wine_run=$root/build/windows/wine-run.sh
+dist=$root/build/windows/dist
+c_client=$root/build/windows/tools/example/c_example_client.exe
+com_client=$root/build/windows/tools/example/com_example_client.exe
+for program in "$emulator" "$c_client" "$com_client"; do
+  [ -f "$program" ] || { echo "run-example: $program was not built" >&2; exit 1; }
 done
-
-echo "== example client in simulation"
-"$client" --simulate || exit 1
 
 # The emulator runs at most five minutes on its own, so nothing outlives this script.
 pid=
@@ -60,21 +60,23 @@ if [ "$started" != yes ]; then
   exit 1
 fi
 
-echo
-echo "== example client against the card emulator at $address:7117"
-"$client" --resource "TCPIP0::$address::INSTR" --slot 1 || exit 1
-
-# The COM client under Wine, against the registered dist/ folder.
-wine_run=$root/build/windows/wine-run.sh
-com_client=$root/build/windows/tools/example/com_example_client.exe
 # A driver registered before (by hand, with tools/register.sh) stays registered.
-echo
 echo "== registering build/windows/dist in the build's Wine prefix"
-if ! "$root/build/windows/wine-run.sh" reg query 'HKCR\QORBRTDSimulator.QORBRTDSimulator' \
-     >/dev/null 2>&1; then
+if ! "$wine_run" reg query 'HKCR\QORBRTDSimulator.QORBRTDSimulator' >/dev/null 2>&1; then
   registered=yes
 fi
 "$root/tools/register.sh" || exit 1
+
+# The C client loads the DLLs of dist/ (found on the Wine PATH), the same ones COM has
+# registered, as a user's program does from the folder it was installed in.
+WINEPATH=$(WINEPREFIX=$root/build/windows/wineprefix winepath -w "$dist" 2>/dev/null) || exit 1
+export WINEPATH
+echo
+echo "== C example client in simulation"
+"$wine_run" "$c_client" --simulate || exit 1
+echo
+echo "== C example client against the card emulator at $address:7117"
+"$wine_run" "$c_client" --resource "TCPIP0::$address::INSTR" --slot 1 || exit 1
 echo
 echo "== COM example client in simulation"
 "$wine_run" "$com_client" --simulate || exit 1
