@@ -125,6 +125,9 @@ void UseOneSession(std::vector<ViStatus>* statuses) {
 }
 
 TEST_F(Bridge, SingleThreadedApartmentOfTheCallerIsUsedAsItIs) {
+  // Only the thread's own class object, so that the driver object lives in its
+  // apartment and nothing is marshaled, whatever type libraries are registered.
+  registration_.reset();
   std::vector<ViStatus> statuses;
   HRESULT afterwards = E_FAIL;
   std::thread([&] {
