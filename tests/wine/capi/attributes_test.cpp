@@ -261,7 +261,9 @@ TEST_F(Attributes, IdentityWithoutASession) {
   EXPECT_EQ(ErrorOf(VI_NULL).text, "fake: not initialized");
   EXPECT_EQ(World().InitializeCount(), 0);
   EXPECT_EQ(World().LiveDrivers(), 0) << "the call's own driver object goes with the call";
-  registration_.reset();
+  registration_.reset();  // one class object at a time
+  registration_ = std::make_unique<fake::FakeDriverRegistration>(true);
+  ASSERT_EQ(registration_->Result(), S_OK);
   EXPECT_EQ(QORBRTDSimulator_GetAttributeViString(VI_NULL, "", IVI_ATTR_SPECIFIC_DRIVER_VENDOR, sizeof text, text),
             VI_ERROR);
 }

@@ -62,8 +62,10 @@ TEST_F(Bridge, WarningAtInitGivesABoundSessionWithTheWarning) {
   EXPECT_EQ(QORBRTDSimulator_Abort(vi), VI_SUCCESS);
 }
 
-TEST_F(Bridge, NoDriverClassGivesErrorWithoutText) {
-  registration_.reset();
+TEST_F(Bridge, DriverObjectThatCannotBeMadeGivesErrorWithoutText) {
+  registration_.reset();  // one class object at a time
+  registration_ = std::make_unique<fake::FakeDriverRegistration>(true);
+  ASSERT_EQ(registration_->Result(), S_OK);
   MarkError(VI_NULL);
   ViSession vi = 99;
   EXPECT_EQ(QORBRTDSimulator_init(const_cast<char*>("x"), VI_FALSE, VI_FALSE, &vi), VI_ERROR);

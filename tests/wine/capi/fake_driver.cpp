@@ -591,6 +591,7 @@ class FakeDriver : public IQORBRTDSimulator,
 
 class FakeFactory : public IClassFactory {
  public:
+  explicit FakeFactory(bool refuse) : refuse_(refuse) {}
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == IID_IClassFactory) {
       *out = static_cast<IClassFactory*>(this);
@@ -604,21 +605,27 @@ class FakeFactory : public IClassFactory {
   STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    *out = nullptr;
+    if (refuse_) return E_OUTOFMEMORY;
     FakeDriver* driver = new FakeDriver();
     HRESULT hr = driver->QueryInterface(iid, out);
     driver->Release();
     return hr;
   }
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+ private:
+  bool refuse_;
 };
 
-FakeFactory factory;
+FakeFactory factory(false);
+FakeFactory refusingFactory(true);
 
 }  // namespace
 
-FakeDriverRegistration::FakeDriverRegistration()
-    : hr_(CoRegisterClassObject(CLSID_QORBRTDSimulator, &factory, CLSCTX_INPROC_SERVER,
-                                REGCLS_MULTIPLEUSE, &cookie_)) {}
+FakeDriverRegistration::FakeDriverRegistration(bool refuse)
+    : hr_(CoRegisterClassObject(CLSID_QORBRTDSimulator, refuse ? &refusingFactory : &factory,
+                                CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_)) {}
 
 FakeDriverRegistration::~FakeDriverRegistration() {
   if (SUCCEEDED(hr_)) CoRevokeClassObject(cookie_);

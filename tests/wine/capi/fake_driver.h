@@ -70,10 +70,12 @@ class World {
 };
 
 // Registers the fake driver's class object under the driver's class identifier for
-// the calling thread's apartment, for the scope.
+// the calling thread's apartment, for the scope; it takes precedence over a driver
+// registered in the registry.
 class FakeDriverRegistration {
  public:
-  FakeDriverRegistration();
+  // refuse: a class object whose every creation fails, whatever the registry holds.
+  explicit FakeDriverRegistration(bool refuse = false);
   ~FakeDriverRegistration();
   FakeDriverRegistration(const FakeDriverRegistration&) = delete;
   FakeDriverRegistration& operator=(const FakeDriverRegistration&) = delete;
