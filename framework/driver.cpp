@@ -1,5 +1,6 @@
 // The driver object: construction, release, session queries and call contexts.
 #include "framework/driver.h"
+#include "framework/portable/ascii_text.h"
 
 #include "framework/coercion_record_list.h"
 #include "framework/portable/node_names.h"
@@ -45,7 +46,7 @@ std::string Lookup(const std::map<std::string, std::string>& map, const std::str
 // The setting converted to one VARIANT type; false when absent or not convertible.
 bool ConvertedSetting(const std::map<std::string, ComVariant>& settings, const std::string& name,
                       VARTYPE type, ComVariant* converted) {
-  auto it = settings.find(node_names::ToLower(name));
+  auto it = settings.find(ToLowerAscii(name));
   if (it == settings.end()) return false;
   return SUCCEEDED(VariantChangeType(converted->Get(), const_cast<VARIANT*>(it->second.Get()), 0, type));
 }
@@ -61,15 +62,15 @@ std::string CDriver::GetInstrumentModel() const {
 std::string CDriver::GetResourceDescriptor() const { return ioResourceDescriptor; }
 
 std::string CDriver::GetInitOption(const std::string& name) const {
-  return Lookup(initOptions, node_names::ToLower(name), std::string());
+  return Lookup(initOptions, ToLowerAscii(name), std::string());
 }
 
 std::string CDriver::GetDriverSetupOption(const std::string& name) const {
-  return Lookup(driverSetupOptions, node_names::ToLower(name), std::string());
+  return Lookup(driverSetupOptions, ToLowerAscii(name), std::string());
 }
 
 bool CDriver::GetInitialSetting(const std::string& name, VARIANT* value) const {
-  auto it = initialSettings.find(node_names::ToLower(name));
+  auto it = initialSettings.find(ToLowerAscii(name));
   if (it == initialSettings.end() || value == nullptr) return false;
   return SUCCEEDED(VariantCopy(value, const_cast<VARIANT*>(it->second.Get())));
 }
@@ -96,7 +97,7 @@ bool CDriver::GetInitialSettingDouble(const std::string& name, double* value) co
 }
 
 bool CDriver::GetInitialSettingString(const std::string& name, std::string* value) const {
-  auto it = initialSettings.find(node_names::ToLower(name));
+  auto it = initialSettings.find(ToLowerAscii(name));
   if (value == nullptr || it == initialSettings.end() || it->second.Type() != VT_BSTR) return false;
   *value = BstrToNarrow(V_BSTR(it->second.Get()), CP_THREAD_ACP);
   return true;
@@ -104,11 +105,11 @@ bool CDriver::GetInitialSettingString(const std::string& name, std::string* valu
 
 std::string CDriver::VirtualToPhysicalName(const std::string& name) const {
   return node_names::AfterFirstDoubleBang(
-      Lookup(virtualToPhysical, node_names::ToLower(name), name));
+      Lookup(virtualToPhysical, ToLowerAscii(name), name));
 }
 
 std::string CDriver::PhysicalToVirtualName(const std::string& name) const {
-  return Lookup(physicalToVirtual, node_names::ToLower(name), name);
+  return Lookup(physicalToVirtual, ToLowerAscii(name), name);
 }
 
 std::string CDriver::GetRepCapInstanceName(const std::string& repCapName,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com_support/com_bstr.h"
+#include "platform/com_support/com_code_module.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/com_strings.h"
 
@@ -40,15 +41,6 @@ class LocalText {
  private:
   void* text_ = nullptr;
 };
-
-// The module holding this code, and with it the message table it was linked with.
-HMODULE ModuleOfThisCode() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ModuleOfThisCode), &module);
-  return module;
-}
 
 template <class Text>
 Text Trimmed(const Text& text, const typename Text::value_type* whiteSpace) {
@@ -127,7 +119,7 @@ HRESULT CErrorReporter::FormatErrorMessage(DWORD messageId, const MessageInserts
   LocalText buffer;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-      ModuleOfThisCode(), messageId, 0, reinterpret_cast<wchar_t*>(buffer.Out<wchar_t>()), 0,
+      ComCodeModule(), messageId, 0, reinterpret_cast<wchar_t*>(buffer.Out<wchar_t>()), 0,
       reinterpret_cast<va_list*>(const_cast<wchar_t**>(slots.data())));
   if (length == 0) return ReportFormatFailure(messageId, GetLastError());
   *text = Trimmed(WideToNarrow(buffer.Get<wchar_t>(), length, CP_THREAD_ACP), kWhiteSpace);

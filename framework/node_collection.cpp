@@ -1,6 +1,7 @@
 // The collection of a repeated capability as its COM collection interface offers it:
 // Item by name, Count and Name by index.
 #include <cstdint>
+#include "framework/portable/ascii_text.h"
 
 #include "framework/com_out.h"
 #include "framework/node.h"
@@ -13,7 +14,7 @@ HRESULT CNode::GetRepCapItem(const std::string& className, BSTR name, REFIID iid
   const ComBstr ownedName = ComBstr::Adopt(name);
   if (item == nullptr) return E_POINTER;
   *item = nullptr;
-  const std::string wanted = node_names::TrimBlanks(ownedName.ToNarrow(CP_THREAD_ACP));
+  const std::string wanted = TrimBlanks(ownedName.ToNarrow(CP_THREAD_ACP));
   const ChildArray* instances = GetChildren(className);
   if (instances == nullptr) return E_UNEXPECTED;
 
@@ -23,7 +24,7 @@ HRESULT CNode::GetRepCapItem(const std::string& className, BSTR name, REFIID iid
   } else {
     const std::string physical = VirtualToPhysicalName(wanted);
     for (CRepCap* instance : *instances) {
-      if (node_names::EqualsIgnoreCase(instance->GetPhysicalName(), physical)) {
+      if (EqualsNoCase(instance->GetPhysicalName(), physical)) {
         found = instance;
         break;
       }

@@ -7,6 +7,7 @@
 
 #include "framework/portable/trace_file_rules.h"
 #include "framework/trace_writer.h"
+#include "platform/com_support/com_code_module.h"
 
 namespace {
 
@@ -33,23 +34,15 @@ std::wstring IviRootFolder() {
   return root;
 }
 
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
-
 // "CompanyName" of the first language of this module's version block; empty without one.
 std::wstring ModuleCompanyName() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(ThisModule(), path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::wstring();
+  const std::wstring path = ComCodeModulePath();
+  if (path.empty()) return std::wstring();
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return std::wstring();
   std::vector<BYTE> block(size);
-  if (!GetFileVersionInfoW(path, 0, size, block.data())) return std::wstring();
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return std::wstring();
   struct Translation {
     WORD language;
     WORD codePage;

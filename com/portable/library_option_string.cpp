@@ -1,7 +1,8 @@
 #include "com/portable/library_option_string.h"
 
-#include <cctype>
 #include <cstddef>
+
+#include "framework/portable/ascii_text.h"
 
 namespace {
 
@@ -9,27 +10,6 @@ namespace {
 constexpr const char* kFrameworkKeys[] = {"Model",        "Trace",          "TraceName",
                                           "TraceSizeMax", "TraceArray",     "TraceArraySizeMax",
                                           "TraceSaveInterval", "TraceTransform"};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string TrimBlanks(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "framework/portable/instrument_replies.h"
+#include "framework/portable/ascii_text.h"
 
 #include <limits>
 
@@ -12,7 +13,7 @@ InstrumentIdentity SplitIdentityReply(const std::string& reply) {
   for (int i = 0; i < 4; ++i) {
     const std::size_t comma = i < 3 ? reply.find(',', begin) : std::string::npos;
     const std::size_t end = comma == std::string::npos ? reply.size() : comma;
-    *parts[i] = node_names::TrimBlanks(reply.substr(begin, end - begin));
+    *parts[i] = TrimBlanks(reply.substr(begin, end - begin));
     if (comma == std::string::npos) break;
     begin = comma + 1;
   }
@@ -45,9 +46,9 @@ bool ParseErrorQueryReply(const std::string& reply, std::int32_t* code, std::str
   if (!ParseLeadingInt(reply, code, &consumed)) return false;
   while (consumed < reply.size() && (reply[consumed] == ' ' || reply[consumed] == '\t')) ++consumed;
   if (consumed >= reply.size() || reply[consumed] != ',') return false;
-  std::string text = node_names::TrimBlanks(reply.substr(consumed + 1));
+  std::string text = TrimBlanks(reply.substr(consumed + 1));
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    text = node_names::TrimBlanks(text.substr(1, text.size() - 2));
+    text = TrimBlanks(text.substr(1, text.size() - 2));
   }
   *message = text;
   return true;

@@ -8,11 +8,6 @@
 
 namespace node_names {
 
-// Without blanks (spaces and tabs) at either end.
-std::string TrimBlanks(const std::string& text);
-std::string ToLower(const std::string& text);
-bool EqualsIgnoreCase(const std::string& a, const std::string& b);
-
 // A mapped physical name may carry the path of its parents ("parent!!name"): only the
 // text after the first "!!" names the instance itself.
 std::string AfterFirstDoubleBang(const std::string& name);

@@ -10,10 +10,8 @@ constexpr char kDriverSetupEquals[] = "DRIVERSETUP=";
 constexpr char kDriverSetupBlank[] = "DRIVERSETUP ";
 constexpr std::size_t kDriverSetupWordLength = 11;  // "DRIVERSETUP"
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsPairSeparator(char c) { return c == ',' || c == '='; }
 char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The end of the run of characters other than "," and "=" that starts at `from`.
 std::size_t EndOfRun(const std::string& text, std::size_t from) {
@@ -29,25 +27,6 @@ void Keep(OptionPairs& pairs, std::string name, std::string value) {
 }
 
 }  // namespace
-
-std::string TrimBlanks(const std::string& text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
-
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) c = ToLowerChar(c);
-  return text;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ToLowerChar(x) == ToLowerChar(y); });
-}
 
 OptionStringParts SplitOptionString(const std::string& text) {
   std::string upper = text;

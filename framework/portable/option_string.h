@@ -8,13 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "framework/portable/ascii_text.h"
+
 // Name/value pairs in the order of the text.
 using OptionPairs = std::vector<std::pair<std::string, std::string>>;
 
-// Without blanks (spaces and tabs) at either end.
-std::string TrimBlanks(const std::string& text);
-std::string ToLowerAscii(std::string text);
-bool EqualsNoCase(const std::string& a, const std::string& b);
 
 struct OptionStringParts {
   std::string iviOptions;   // the text before the DriverSetup keyword (all of it when none)

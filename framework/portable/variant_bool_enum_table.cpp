@@ -1,20 +1,6 @@
 #include "framework/portable/variant_bool_enum_table.h"
 
-#include <cctype>
-
-namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-}  // namespace
+#include "framework/portable/ascii_text.h"
 
 const IEnumCommandConverter& VariantBoolEnumTable() {
   static const CEnumCommandConverter<std::int16_t> converter(

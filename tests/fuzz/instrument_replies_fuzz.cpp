@@ -2,6 +2,7 @@
 // defaults: identity, leading integers and error-query replies keep their promises for any
 // text, not just not crash.
 #include <cerrno>
+#include "framework/portable/ascii_text.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-bool Trimmed(const std::string& text) { return node_names::TrimBlanks(text) == text; }
+bool Trimmed(const std::string& text) { return TrimBlanks(text) == text; }
 
 void CheckIdentity(const std::string& reply) {
   const InstrumentIdentity id = SplitIdentityReply(reply);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "framework/portable/ascii_text.h"
 
 #include <string>
 #include <vector>
@@ -12,14 +13,14 @@ TEST(NodeNames, TrimBlanksRemovesSpacesAndTabsAtBothEndsOnly) {
     const char* in;
     const char* out;
   } cases[] = {{"CH3", "CH3"}, {"  CH3 ", "CH3"}, {"\tCH 3\t ", "CH 3"}, {"   ", ""}, {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(node_names::TrimBlanks(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(TrimBlanks(c.in), c.out) << c.in;
 }
 
 TEST(NodeNames, CaseRulesTouchAsciiLettersOnly) {
-  EXPECT_EQ(node_names::ToLower("Ch1!!X\xC9"), "ch1!!x\xC9");
-  EXPECT_TRUE(node_names::EqualsIgnoreCase("ch3", "CH3"));
-  EXPECT_FALSE(node_names::EqualsIgnoreCase("CH3", "CH30"));
-  EXPECT_FALSE(node_names::EqualsIgnoreCase("\xE9", "\xC9"));
+  EXPECT_EQ(ToLowerAscii("Ch1!!X\xC9"), "ch1!!x\xC9");
+  EXPECT_TRUE(EqualsNoCase("ch3", "CH3"));
+  EXPECT_FALSE(EqualsNoCase("CH3", "CH30"));
+  EXPECT_FALSE(EqualsNoCase("\xE9", "\xC9"));
 }
 
 TEST(NodeNames, OnlyTheTextAfterTheFirstDoubleBangNamesTheInstance) {
