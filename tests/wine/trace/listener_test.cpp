@@ -6,100 +6,15 @@
 #include <thread>
 
 #include "framework/trace_listener_category.h"
+#include "tests/wine/trace/recording_listener.h"
 #include "tests/wine/trace/trace_fixture.h"
 
 using namespace trace_test;
 
 namespace {
 
-struct Event {
-  DWORD processId;
-  std::wstring baseName;
-  LONG kind;
-  std::string text;
-};
-
-std::mutex eventsLock;
-std::vector<Event> events;
-std::atomic<int> liveListeners{0};
-
-// A listener: IDispatch with "OnTraceEvent" (or, for the mute kind, without it).
-class Listener : public IDispatch {
- public:
-  explicit Listener(bool mute) : mute_(mute) { ++liveListeners; }
-  ~Listener() { --liveListeners; }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    if (mute_ || count != 1 || lstrcmpiW(names[0], L"OnTraceEvent") != 0) return DISP_E_UNKNOWNNAME;
-    ids[0] = 7;
-    return S_OK;
-  }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                      UINT*) override {
-    if (id != 7 || !(flags & DISPATCH_METHOD) || params->cArgs != 4) return DISP_E_MEMBERNOTFOUND;
-    VARIANT* a = params->rgvarg;  // last argument first
-    if (V_VT(&a[3]) != VT_UI4 || V_VT(&a[2]) != VT_BSTR || V_VT(&a[1]) != VT_I4 || V_VT(&a[0]) != VT_BSTR) {
-      return DISP_E_TYPEMISMATCH;
-    }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, V_BSTR(&a[0]), SysStringLen(V_BSTR(&a[0])), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string text(bytes, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, V_BSTR(&a[0]), SysStringLen(V_BSTR(&a[0])), &text[0], bytes, nullptr,
-                        nullptr);
-    std::lock_guard<std::mutex> hold(eventsLock);
-    events.push_back(Event{V_UI4(&a[3]), V_BSTR(&a[2]), V_I4(&a[1]), text});
-    return E_FAIL;  // a failing listener changes nothing for the driver
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  bool mute_;
-};
-
-class Factory : public IClassFactory {
- public:
-  explicit Factory(bool mute) : mute_(mute) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (outer) return CLASS_E_NOAGGREGATION;
-    Listener* listener = new Listener(mute_);
-    const HRESULT hr = listener->QueryInterface(iid, out);
-    listener->Release();
-    return hr;
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
- private:
-  bool mute_;
-};
+using Event = ListenerEvent;
+using Factory = RecordingListenerFactory;
 
 // {0B6E2E0A-6F0C-4D57-9F43-2C1E8D7A5B11}, {..12} mute, {..13} registered but never served.
 constexpr CLSID kListenerClass = {0x0b6e2e0a, 0x6f0c, 0x4d57, {0x9f, 0x43, 0x2c, 0x1e, 0x8d, 0x7a, 0x5b, 0x11}};
@@ -141,8 +56,7 @@ class ListenerTest : public ::testing::Test {
     ASSERT_EQ(CoRegisterClassObject(kMuteClass, &muteFactory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
                                     &cookies_[1]),
               S_OK);
-    std::lock_guard<std::mutex> hold(eventsLock);
-    events.clear();
+    ListenerEvents::Get().Clear();
   }
   void TearDown() override {
     for (DWORD cookie : cookies_) {
@@ -160,10 +74,7 @@ class ListenerTest : public ::testing::Test {
     CoUninitialize();
   }
 
-  std::vector<Event> Events() {
-    std::lock_guard<std::mutex> hold(eventsLock);
-    return events;
-  }
+  std::vector<Event> Events() { return ListenerEvents::Get().All(); }
 
   ScratchFolder folder_;
   ICatRegister* registrar_ = nullptr;
@@ -211,12 +122,12 @@ TEST_F(ListenerTest, ListenersAreRebuiltNotPiledUpAndReleasedWithTheWriter) {
     CTraceWriter writer;
     for (int i = 0; i < 5; ++i) ASSERT_EQ(writer.AddCategoryListeners(), S_OK);
     EXPECT_EQ(writer.GetListenerCount(), 2u);
-    EXPECT_EQ(liveListeners.load(), 2);
+    EXPECT_EQ(RecordingListener::Live().load(), 2);
     OpenTrace(writer, "rebuilt");
     TraceSave(&writer);
     EXPECT_EQ(Events().size(), 1u);
   }
-  EXPECT_EQ(liveListeners.load(), 0);
+  EXPECT_EQ(RecordingListener::Live().load(), 0);
 }
 
 TEST_F(ListenerTest, ThePasswordNeverReachesAListener) {
