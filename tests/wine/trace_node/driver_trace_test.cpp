@@ -103,8 +103,16 @@ TEST(DriverTrace, FileThatCannotBeCreatedFailsInitialize) {
   TraceTestDriver driver;
   driver.GetTraceWriter()->SetTrace(true);
   driver.GetTraceWriter()->SetTraceName(Narrow(folder.File(L"missing\\t")));
-  EXPECT_EQ(HRESULT_FACILITY(InitializeTraced(driver)), FACILITY_WIN32);
+  driver.reporter.reports.clear();
+  const HRESULT hr = InitializeTraced(driver);
+  EXPECT_EQ(HRESULT_FACILITY(hr), FACILITY_WIN32);
   EXPECT_FALSE(driver.IsInitialized());
+  // The system's error comes with a text that names the file.
+  ASSERT_EQ(driver.reporter.reports.size(), 1u);
+  const std::string& report = driver.reporter.reports[0];
+  EXPECT_EQ(report.rfind("ReportHResult(" + std::to_string(hr) + "|The trace file cannot be created", 0), 0u)
+      << report;
+  EXPECT_NE(report.find("missing\\t.xml"), std::string::npos) << report;
 }
 
 TEST(DriverEnum, FormatParseAndLength) {
