@@ -1,67 +1,15 @@
 // The C functions over the driver itself: every export in simulation, the card
 // operations against the card emulator (in this process, on a loopback address), and
-// many threads on one session. The driver class is taken from the DLL's own class
-// object, registered for this process, so no registry entry is needed; until the DLL
-// has its COM entry points these tests are skipped with the reason.
-#include "tests/wine/capi/capi_fixture.h"
-
+// many threads on one session.
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
 
-#include "tests/emulator/card_emulator.h"
-#include "tests/emulator/rtd_card_model.h"
+#include "tests/wine/capi/real_driver_fixture.h"
 
 namespace capi_test {
 namespace {
-
-constexpr const char* kSimulatedOptions = "Simulate=True, DriverSetup=slots=(1=rtd)";
-constexpr std::uint8_t kCardSlot = 1;
-
-class RealDriverTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    HMODULE module = GetModuleHandleW(L"QORBRTDSimulator.dll");
-    auto get = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
-    if (get == nullptr) GTEST_SKIP() << "waiting for the driver class: the DLL exports no DllGetClassObject";
-    IClassFactory* factory = nullptr;
-    HRESULT hr = get(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr)) GTEST_SKIP() << "waiting for the driver class: DllGetClassObject gave 0x" << std::hex << hr;
-    hr = CoRegisterClassObject(CLSID_QORBRTDSimulator, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
-    factory->Release();
-    ASSERT_EQ(hr, S_OK);
-  }
-  void TearDown() override {
-    for (ViSession vi : sessions_) QORBRTDSimulator_close(vi);
-    if (cookie_ != 0) CoRevokeClassObject(cookie_);
-  }
-
-  ViSession Open(const std::string& resource, const char* options) {
-    ViSession vi = VI_NULL;
-    ViStatus status = QORBRTDSimulator_InitWithOptions(const_cast<char*>(resource.c_str()), VI_FALSE, VI_FALSE,
-                                                       options, &vi);
-    EXPECT_EQ(status, VI_SUCCESS) << ErrorOf(VI_NULL).text;
-    if (vi != VI_NULL) sessions_.push_back(vi);
-    return vi;
-  }
-  ViSession OpenSimulated() { return Open("TCPIP0::simulated::INSTR", kSimulatedOptions); }
-
-  // A mainframe of the test's own with the card in kCardSlot, and a session on it.
-  ViSession OpenOnEmulator() {
-    mainframe_ = emu::CardEmulator::OnRandomLoopback();
-    card_ = std::make_shared<emu::RtdCardModel>();
-    mainframe_->Insert(kCardSlot, card_);
-    return Open("TCPIP0::" + mainframe_->Address() + "::INSTR", "DriverSetup=slots=(1)");
-  }
-
-  DWORD cookie_ = 0;
-  std::vector<ViSession> sessions_;
-  std::unique_ptr<emu::CardEmulator> mainframe_;
-  std::shared_ptr<emu::RtdCardModel> card_;
-};
 
 struct Row {
   const char* what;

@@ -2,8 +2,13 @@
 // from 6 in table order) as a C program's loader finds it: the call a C program makes,
 // the driver call it turns into, the results handed back and, for the functions that
 // fill an out pointer, the null check that comes before the driver is reached.
+#include <objbase.h>
+
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
+#include <thread>
 
 #include "tests/wine/capi/capi_fixture.h"
 
@@ -299,6 +304,53 @@ TEST_F(ExportTable, FailedCallsHandNothingBack) {
   EXPECT_EQ(QORBRTDSimulator_error_query(vi, &code, text), S(0xBFFA4215));
   EXPECT_EQ(code, 5);
   EXPECT_EQ(ErrorOf(vi).text, "fake: time-out");
+}
+
+// Handles that are no sessions (none, never made, closed), from the test's thread and
+// from threads in each kind of apartment: every export refuses them with the lookup's
+// status before reaching a driver, but for those that need no session.
+TEST_F(ExportTable, HandlesThatAreNoSessionsAreRefusedFromEveryKindOfThread) {
+  constexpr ViStatus kInvalidSession = S(0xBFFA1190);
+  ViSession closed = Open();
+  ASSERT_EQ(Close(closed), VI_SUCCESS);
+  // The session's own rows open and close sessions of their own: no handle is given.
+  const std::set<std::string> ownSession = {"init", "InitWithOptions", "close"};
+  // Rows whose outcome does not depend on a session, and what VI_NULL gives.
+  const std::map<std::string, std::pair<ViStatus, ViStatus>> noSession = {
+      {"error_message", {VI_SUCCESS, VI_SUCCESS}},
+      {"GetError", {kInvalidSession, VI_SUCCESS}},  // VI_NULL: the thread's own record
+      {"ClearError", {kInvalidSession, VI_SUCCESS}},
+      {"GetAttributeViSession", {S(0xBFFA0015), S(0xBFFA0015)}},
+      {"SetAttributeViSession", {S(0xBFFA000C), S(0xBFFA000C)}},
+  };
+  const auto sweep = [&](const char* thread) {
+    Out out;
+    for (ViSession handle : {ViSession(VI_NULL), ViSession(0x7FFF1234), ViSession(0xFFFFFFFF), closed}) {
+      for (const Row& row : Rows(out)) {
+        if (ownSession.count(row.name) != 0) continue;
+        SCOPED_TRACE(std::string(thread) + ", " + row.name + ", handle " + std::to_string(handle));
+        World().ClearCalls();
+        ViStatus expected = kInvalidSession;
+        auto special = noSession.find(row.name);
+        if (special != noSession.end()) expected = handle == VI_NULL ? special->second.second : special->second.first;
+        EXPECT_EQ(row.call(handle), expected);
+        EXPECT_TRUE(Calls().empty()) << "a driver was reached";
+      }
+      EXPECT_EQ(QORBRTDSimulator_close(handle), kInvalidSession);
+    }
+  };
+  sweep("test's thread");
+  std::thread([&] { sweep("no COM"); }).join();
+  std::thread([&] {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    sweep("multithreaded apartment");
+    CoUninitialize();
+  }).join();
+  std::thread([&] {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    sweep("single-threaded apartment");
+    CoUninitialize();
+  }).join();
 }
 
 }  // namespace
