@@ -1,128 +1,81 @@
-// impl_bench: how close the implementation layer comes to the wire.
+// impl_bench: how close the implementation layer (the native core under the COM and C
+// layers) comes to the wire.
 //
-// 1. A channel setter and getter (put_Output, get_Output) per second through the
-//    implementation layer against the card emulator, next to a raw frame client that
-//    sends the same bytes over its own connection; target: layer >= 0.9 x raw.
-// 2. The cost of one operation in simulation (no I/O: template, cache, log and lock).
-//
-// Each measurement runs for a fixed number of rounds, best of several, and the whole
-// program ends within a few seconds. Usage: impl_bench [rounds]
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
+// 1. A card operation (CH1's output set and read back) through the layer against the
+//    card emulator, next to a raw frame client sending the same frames over its own
+//    connection, taken in turns; target: <= 1.10 x the raw time (median ratio).
+// 2. Operations in simulation (no I/O: template, cache, log and lock) against one raw
+//    round trip; target: <= 0.05 x.
+// 3. Initialize and Close of a layer session on the emulator against one raw round
+//    trip; target: <= 10 x.
+// Usage: impl_bench [scale]   (calls per round grow with scale; default 1)
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include <exception>
 
-#include "access/qorb_exception.h"
-#include "instrument/imp_rtd_simulator.h"
-#include "instrument/lib_rtd_simulator_channel.h"
-#include "instrument/lib_rtd_simulator_channels.h"
-#include "tests/emulator/card_emulator.h"
-#include "tests/emulator/emu_body.h"
-#include "tests/emulator/raw_client.h"
-#include "tests/emulator/rtd_card_model.h"
+#include "bench/bench_card.h"
+#include "bench/bench_layer.h"
+#include "bench/bench_measure.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 9;
 
-constexpr std::uint8_t kSlot = 1;
-constexpr std::uint32_t kOpPutOutput = 0x000B0100;
-constexpr std::uint32_t kOpGetOutput = 0x000B0101;
-constexpr int kRepeats = 5;
-
-// Pairs (one set and one get) per second of the best of kRepeats runs.
-double PairsPerSecond(int pairs, const std::function<void(int)>& pair) {
-  double best = 0.0;
-  for (int repeat = 0; repeat < kRepeats; ++repeat) {
-    const auto start = Clock::now();
-    for (int i = 0; i < pairs; ++i) pair(i);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    best = std::max(best, pairs / seconds);
+void Run(int scale) {
+  bench::EmulatedCard card;
+  bench::RawCard raw(card);
+  const std::string resource = card.Resource();
+  {
+    bench::LayerSession layer(resource, bench::kCardOptions);
+    const int pairs = 200 * scale;
+    std::printf("1. card operation: CH1's output set and read back (2 round trips), emulator at %s\n"
+                "   %d per round, %d rounds in turns, medians\n",
+                card.mainframe->Address().c_str(), pairs, kRounds);
+    bench::PrintTurns(bench::TakeTurns({{"raw frame client", [&](int i) { raw.Pair(i); }},
+                                        {"implementation layer", [&](int i) { layer.SetGet(1, bench::OhmsFor(i)); }}},
+                                       pairs, kRounds),
+                      1.10);
   }
-  return best;
-}
 
-double NanosecondsPerCall(int calls, const std::function<void(int)>& call) {
-  double best = 1e300;
-  for (int repeat = 0; repeat < kRepeats; ++repeat) {
-    const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) call(i);
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    best = std::min(best, ns / calls);
-  }
-  return best;
-}
+  bench::LayerSession sim("", bench::kSimulatedOptions);
+  LibRTDSimulatorChannel& channel = sim.Channel(1);
+  const int trips = 50 * scale;
+  const int weight = 100;
+  std::printf("2. simulated operations against one raw round trip\n"
+              "   %d round trips and %d calls of each per round, %d rounds in turns, medians\n",
+              trips, trips * weight, kRounds);
+  bench::PrintTurns(bench::TakeTurns({{"raw round trip (output set)", [&](int i) { raw.Put(1, bench::OhmsFor(i)); }},
+                                      {"put_Output", [&](int i) { channel.put_Output(i); }, weight},
+                                      {"get_Output",
+                                       [&](int) {
+                                         double back = 0.0;
+                                         channel.get_Output(&back);
+                                       },
+                                       weight},
+                                      {"put_Mode", [&](int i) { sim.Driver().put_Mode(1000 + i % 7); }, weight}},
+                                     trips, kRounds),
+                    0.05);
 
-std::vector<std::uint8_t> SetBody(double ohms) {
-  return emu::BodyWriter().I32(1).Double(ohms).Take();
-}
-
-int Run(int pairs) {
-  auto mainframe = emu::CardEmulator::OnRandomLoopback();
-  mainframe->Insert(kSlot, std::make_shared<emu::RtdCardModel>());
-  const std::string resource = "TCPIP0::" + mainframe->Address() + "::INSTR";
-
-  std::unique_ptr<LibRTDSimulator> driver(CreateImpRTDSimulator());
-  driver->Initialize(resource, false, false, "DriverSetup=slots=(1)");
-  LibRTDSimulatorChannel& channel = *driver->channels->Item.Get("CH1");
-
-  emu::RawClient raw(mainframe->Address(), emu::kMainframePort);
-  raw.Call(kSlot, 0x7FFF0001);  // the open request a session starts with
-
-  const auto layerPair = [&](int i) {
-    channel.put_Output(100.0 + (i % 100));
-    double back = 0.0;
-    channel.get_Output(&back);
-  };
-  const auto rawPair = [&](int i) {
-    raw.Call(kSlot, kOpPutOutput, SetBody(100.0 + (i % 100)));
-    raw.Call(kSlot, kOpGetOutput, emu::BodyWriter().I32(1).Take());
-  };
-  // Alternate so that both see the same machine load.
-  layerPair(0);
-  rawPair(0);
-  const double layerRate = PairsPerSecond(pairs, layerPair);
-  const double rawRate = PairsPerSecond(pairs, rawPair);
-  driver->Close();
-
-  std::printf("emulator at %s, %d set+get pairs per run, best of %d\n", mainframe->Address().c_str(), pairs,
-              kRepeats);
-  std::printf("  implementation layer: %10.0f pairs/s\n", layerRate);
-  std::printf("  raw frame client:     %10.0f pairs/s\n", rawRate);
-  const double ratio = layerRate / rawRate;
-  std::printf("  ratio layer/raw:      %10.2f  (target >= 0.90: %s)\n", ratio, ratio >= 0.9 ? "met" : "NOT met");
-
-  std::unique_ptr<LibRTDSimulator> simulated(CreateImpRTDSimulator());
-  simulated->Initialize("", false, false, "Simulate=True, DriverSetup=slots=(1=rtd)");
-  LibRTDSimulatorChannel& simChannel = *simulated->channels->Item.Get("CH1");
-  const int calls = pairs * 20;
-  const double putNs = NanosecondsPerCall(calls, [&](int i) { simChannel.put_Output(i); });
-  const double getNs = NanosecondsPerCall(calls, [&](int) {
-    double back = 0.0;
-    simChannel.get_Output(&back);
-  });
-  const double modeNs = NanosecondsPerCall(calls, [&](int i) { simulated->put_Mode(1000 + i % 7); });
-  simulated->Close();
-  std::printf("simulation, %d calls per run, best of %d\n", calls, kRepeats);
-  std::printf("  put_Output: %8.0f ns/op\n  get_Output: %8.0f ns/op\n  put_Mode:   %8.0f ns/op\n", putNs, getNs,
-              modeNs);
-  return 0;
+  const int sessions = 10 * scale;
+  std::printf("3. a session on the emulator opened and closed, against one raw round trip\n"
+              "   %d sessions per round, %d rounds in turns, medians\n",
+              sessions, kRounds);
+  const auto figures =
+      bench::TakeTurns({{"raw round trip (output set)", [&](int i) { raw.Put(1, bench::OhmsFor(i)); }, 10},
+                        {"raw client's session", [&](int) { bench::RawSession(card); }, 1, false},
+                        {"Initialize + Close", [&](int) { bench::LayerSession session(resource, bench::kCardOptions); }}},
+                       sessions, kRounds);
+  bench::PrintTurns(figures, 10.0);
+  bench::PrintRatio(figures, 2, 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   try {
-    return Run(pairs);
-  } catch (const QORBException& failure) {
-    std::fprintf(stderr, "impl_bench: driver error 0x%08X %s\n", static_cast<unsigned>(failure.code),
-                 failure.message.c_str());
+    bench::LayerCall([&] { Run(scale); });
+    return 0;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "impl_bench: %s\n", failure.what());
   }

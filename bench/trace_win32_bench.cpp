@@ -11,14 +11,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "access/qorb_exception.h"
+#include "bench/bench_measure.h"
 #include "com/entry_body.h"
 #include "framework/portable/thread_stacks.h"
 #include "framework/trace_writer.h"
@@ -31,7 +30,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRepeats = 7;
 
 // The driver's call-context stack as the driver object keeps it: per thread, under a lock.
@@ -91,16 +89,6 @@ class BenchChannel : public __IQORBRTDSimulatorChannelPreset<BenchChannel> {
   mutable BenchDriver driver_;
 };
 
-double NanosecondsPerCall(int calls, const std::function<void(int)>& call) {
-  double best = 1e300;
-  for (int repeat = 0; repeat < kRepeats; ++repeat) {
-    const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) call(i);
-    best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count() / calls);
-  }
-  return best;
-}
-
 int Run(int calls) {
   std::unique_ptr<LibRTDSimulator> simulated(CreateImpRTDSimulator());
   simulated->Initialize("", false, false, "Simulate=True, DriverSetup=slots=(1=rtd)");
@@ -142,13 +130,14 @@ int Run(int calls) {
   bare(0);
   viaCom(0);
   traceParts(0);
-  const double bareNs = NanosecondsPerCall(calls, bare);
-  const double offNs = NanosecondsPerCall(calls, viaCom);
-  const double traceOffNs = std::max(0.0, NanosecondsPerCall(calls, traceParts) - bareNs);
-  const double bareTraceNs = std::max(0.0, NanosecondsPerCall(calls, traceWithoutRecords) - bareNs);
+  const double bareNs = bench::BestNanosecondsPerCall(calls, kRepeats, bare);
+  const double offNs = bench::BestNanosecondsPerCall(calls, kRepeats, viaCom);
+  const double traceOffNs = std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceParts) - bareNs);
+  const double bareTraceNs =
+      std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceWithoutRecords) - bareNs);
   const double onNs = [&] {
     writer.Open();
-    const double ns = NanosecondsPerCall(calls / 10, viaCom);
+    const double ns = bench::BestNanosecondsPerCall(calls / 10, kRepeats, viaCom);
     writer.Close();
     return ns;
   }();

@@ -27,7 +27,12 @@ if(QORB_FLAVOUR STREQUAL "windows")
   set(QORB_GTEST_MAIN GTest::gtest_main)
   set(QORB_SOCKET_LIBS ws2_32)
 elseif(QORB_FLAVOUR STREQUAL "native")
-  set(QORB_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # Off only for the benchmarks' own tree (tools/build.sh bench): the sanitizers would be
+  # most of what they measure.
+  option(QORB_NATIVE_SANITIZE "Build the native flavour with ASan and UBSan" ON)
+  if(QORB_NATIVE_SANITIZE)
+    set(QORB_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  endif()
   add_compile_options(${QORB_SANITIZE} -g)
   add_link_options(${QORB_SANITIZE})
   find_package(GTest REQUIRED)

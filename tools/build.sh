@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# build.sh [native|windows|fuzz ...]: configures and builds the given flavours
-# (all three by default) under build/. Quiet on success; the failing step's log otherwise.
+# build.sh [native|windows|fuzz|bench ...]: configures and builds the given flavours
+# (native, windows and fuzz by default; bench is native optimised without sanitizers)
+# under build/. Quiet on success; the failing step's log otherwise.
 # QORB_TARGETS (blank-separated) builds only those targets.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,8 @@ for f in "${flavours[@]}"; do
   mkdir -p "$dir"
   case $f in
     native)  args=(-DCMAKE_BUILD_TYPE=Debug) ;;
+    # The native flavour optimised and without sanitizers, for the benchmarks alone.
+    bench)   args=(-DCMAKE_BUILD_TYPE=Release -DQORB_NATIVE_SANITIZE=OFF) ;;
     windows) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake) ;;
     fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DQORB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     *) echo "build: unknown flavour '$f'" >&2; exit 2 ;;
