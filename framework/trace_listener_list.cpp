@@ -1,16 +1,13 @@
 #include "framework/trace_listener_list.h"
 
-#include <comcat.h>
-
 #include <new>
 
-#include "framework/trace_listener_category.h"
+#include "framework/listener_class_cache.h"
 #include "platform/com_support/com_bstr.h"
 
 namespace {
 
 constexpr LCID kUserDefaultLocale = 0x400;
-constexpr ULONG kBatch = 64;
 
 // VARIANT arguments of one call; cleared on every path.
 struct EventArguments {
@@ -53,21 +50,10 @@ void InvokeOne(IDispatch* listener, DISPPARAMS* params) {
 
 HRESULT TraceListenerList::AddCategoryListeners() {
   Release();
-  ComPtr<ICatInformation> categories;
-  HRESULT hr = CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICatInformation, categories.OutVoid());
+  std::vector<CLSID> classes;
+  const HRESULT hr = ListenerClassCache::Instance().Classes(&classes);
   if (FAILED(hr)) return hr;
-  CATID wanted[] = {kTraceListenerCategory};
-  ComPtr<IEnumGUID> classes;
-  hr = categories->EnumClassesOfCategories(1, wanted, 0, nullptr, classes.Out());
-  if (FAILED(hr)) return hr;
-  CLSID batch[kBatch];
-  for (;;) {
-    ULONG fetched = 0;
-    hr = classes->Next(kBatch, batch, &fetched);
-    for (ULONG i = 0; i < fetched; ++i) AddListener(batch[i]);
-    if (hr != S_OK || fetched == 0) break;
-  }
+  for (const CLSID& clsid : classes) AddListener(clsid);
   return S_OK;
 }
 

@@ -130,6 +130,40 @@ TEST_F(ListenerTest, ListenersAreRebuiltNotPiledUpAndReleasedWithTheWriter) {
   EXPECT_EQ(RecordingListener::Live().load(), 0);
 }
 
+// The category's classes are kept between starts, so a registration that changes in
+// between must still be seen by the next start, also when the previous start ran on a
+// thread that has ended since.
+TEST_F(ListenerTest, ARegistrationChangedBetweenTwoStartsIsSeenByTheSecond) {
+  CATID category[] = {kTraceListenerCategory};
+  const auto countOnThread = [] {
+    std::size_t count = 0;
+    std::thread([&] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      {
+        CTraceWriter writer;
+        if (writer.AddCategoryListeners() == S_OK) count = writer.GetListenerCount();
+      }
+      CoUninitialize();
+    }).join();
+    return count;
+  };
+  CTraceWriter writer;
+  const auto count = [&] {
+    EXPECT_EQ(writer.AddCategoryListeners(), S_OK);
+    return writer.GetListenerCount();
+  };
+  EXPECT_EQ(count(), 2u);
+  EXPECT_EQ(count(), 2u);
+  ASSERT_EQ(registrar_->UnRegisterClassImplCategories(kMuteClass, 1, category), S_OK);
+  EXPECT_EQ(count(), 1u);
+  ASSERT_EQ(registrar_->RegisterClassImplCategories(kMuteClass, 1, category), S_OK);
+  EXPECT_EQ(countOnThread(), 2u);
+  ASSERT_EQ(registrar_->UnRegisterClassImplCategories(kListenerClass, 1, category), S_OK);
+  EXPECT_EQ(count(), 1u);
+  ASSERT_EQ(registrar_->RegisterClassImplCategories(kListenerClass, 1, category), S_OK);
+  EXPECT_EQ(count(), 2u);
+}
+
 TEST_F(ListenerTest, ThePasswordNeverReachesAListener) {
   CTraceWriter writer;
   writer.AddCategoryListeners();
