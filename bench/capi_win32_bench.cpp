@@ -7,12 +7,14 @@
 // 2. Simulated operations through the C exports (no I/O), each against one raw round
 //    trip; target: <= 0.05 x.
 // 3. Initialize and Close of a C session and of a COM session on the emulator, against
-//    one raw round trip; target: <= 10 x.
+//    one raw round trip, with no configuration store and then with one; target: <= 10 x.
 // Every part takes its paths in turns and prints median times and median ratios.
 // Usage: capi_win32_bench [scale]   (calls per round grow with scale; default 1)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,52 @@
 namespace {
 
 constexpr int kRounds = 9;
+
+// The configuration server stand-in of this build registered for this process, with a
+// store that holds the driver's software module, as a machine with a configuration store
+// has it: every Initialize then opens and reads that store.
+class ConfigStoreRegistration {
+ public:
+  ConfigStoreRegistration() {
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    std::string path = QORB_CONFIG_STANDIN_DLL;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    HMODULE module = LoadLibraryA(path.c_str());
+    auto get = module ? reinterpret_cast<GetClassObject>(
+                            reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")))
+                      : nullptr;
+    ComPtr<IClassFactory> factory;
+    if (get == nullptr || FAILED(get(kStoreClass, IID_IClassFactory, factory.OutVoid())) ||
+        FAILED(CoRegisterClassObject(kStoreClass, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                     &cookie_))) {
+      throw std::runtime_error("cannot register the configuration server stand-in for this process");
+    }
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    file_ = std::wstring(folder) + L"qorb_bench.store";
+    HANDLE out = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const char text[] = "[SoftwareModule QORBRTDSimulator]\nPrefix = QORBRTDSimulator\n";
+    DWORD written = 0;
+    if (out != INVALID_HANDLE_VALUE) {
+      WriteFile(out, text, sizeof text - 1, &written, nullptr);
+      CloseHandle(out);
+    }
+    SetEnvironmentVariableW(kLocationVariable, file_.c_str());
+  }
+  ~ConfigStoreRegistration() {
+    SetEnvironmentVariableW(kLocationVariable, nullptr);
+    DeleteFileW(file_.c_str());
+    CoRevokeClassObject(cookie_);
+  }
+  ConfigStoreRegistration(const ConfigStoreRegistration&) = delete;
+  ConfigStoreRegistration& operator=(const ConfigStoreRegistration&) = delete;
+
+ private:
+  static constexpr CLSID kStoreClass = {0xEBC90D48, 0x10D2, 0x4E40, {0xAE, 0x35, 0xC9, 0x93, 0xE1, 0x27, 0xB8, 0x15}};
+  static constexpr const wchar_t* kLocationVariable = L"IVICONFIG_STANDIN_PROCESS_DEFAULT";
+  DWORD cookie_ = 0;
+  std::wstring file_;
+};
 
 void CardOperation(int scale) {
   bench::EmulatedCard card;
@@ -110,6 +158,16 @@ void InitializeAndClose(int scale) {
   bench::PrintTurns(figures, 10.0);
   bench::PrintRatio(figures, 2, 1);
   bench::PrintRatio(figures, 3, 1);
+
+  ConfigStoreRegistration store;
+  std::printf("   the same with a configuration store (the stand-in, a store file with the driver's module)\n");
+  bench::PrintTurns(
+      bench::TakeTurns(
+          {{"raw round trip (output set)", [&](int i) { raw.Put(1, bench::OhmsFor(i)); }, 10},
+           {"C InitWithOptions + close", [&](int) { bench::CSession session(resource, bench::kCardOptions); }},
+           {"COM Initialize + Close", [&](int) { bench::ComSession session(resource, bench::kCardOptions); }}},
+          sessions, rounds),
+      10.0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ QORB_TARGETS="$native" "$root/tools/build.sh" bench || exit 1
 QORB_TARGETS="$windows" "$root/tools/build.sh" windows || exit 1
 
 echo "benchmarks of $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "machine: $(nproc) cores, $(uname -sr); $(wine --version 2>/dev/null || echo 'no wine')"
+echo "machine: $(nproc) cores, $(uname -sr); $(WINEDEBUG=-all wine --version 2>/dev/null | head -n 1)"
 status=0
 run() { # run NAME COMMAND...: one benchmark with its heading
   local name=$1; shift
