@@ -78,4 +78,11 @@ inline Call RawCardWorker(int) {
   return [rig](int call) { rig->raw.Pair(call); };
 }
 
+// A card of its own on which a raw client opens and closes sessions (RawSession): the
+// reference for sessions opened on many threads.
+inline Call RawSessionWorker(int) {
+  auto card = std::make_shared<EmulatedCard>();
+  return [card](int) { RawSession(*card); };
+}
+
 }  // namespace bench

@@ -5,7 +5,8 @@
 //     session alone, N = 1, 2, 4, ... up to the core count; target: speed-up >= 0.8 N.
 //     Raw clients on cards of their own are measured the same way first: that is what
 //     the machine itself allows.
-//   - The same for opening and closing sessions.
+//   - The same for opening and closing sessions, next to raw clients that put the same
+//     frames on the wire over connections of their own.
 //   - One session driven from 8 threads at once, each on its own channel with values
 //     of its own: throughput and crossed replies (target: none).
 #pragma once
@@ -42,6 +43,8 @@ inline void RunSessionBenches(const SessionDriver& driver, int scale) {
   PrintScaling("raw frame clients (the machine's own ceiling)", cores, rounds, span, RawCardWorker);
   PrintScaling(driver.name, cores, rounds, span, driver.operations);
   std::printf("   sessions opened and closed (Initialize + Close)\n");
+  PrintScaling("raw clients' sessions (the same frames, connection and all)", cores, rounds, span,
+               RawSessionWorker);
   PrintScaling(driver.name, cores, rounds, span, driver.sessions);
   std::printf("5. one session driven from %d threads at once\n", kSharedSessionThreads);
   driver.withSharedSession([&](const SetGet& setGet) {
