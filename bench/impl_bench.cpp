@@ -60,11 +60,11 @@ void Run(int scale) {
   std::printf("3. a session on the emulator opened and closed, against one raw round trip\n"
               "   %d sessions per round, %d rounds in turns, medians\n",
               sessions, kRounds);
-  const auto figures =
-      bench::TakeTurns({{"raw round trip (output set)", [&](int i) { raw.Put(1, bench::OhmsFor(i)); }, 10},
-                        {"raw client's session", [&](int) { bench::RawSession(card); }, 1, false},
-                        {"Initialize + Close", [&](int) { bench::LayerSession session(resource, bench::kCardOptions); }}},
-                       sessions, kRounds);
+  const auto figures = bench::TakeTurns(
+      {{"raw round trip (output set)", [&](int i) { raw.Put(1, bench::OhmsFor(i)); }, 10},
+       {"raw client's session", [&](int) { bench::RawSession(card); }, 1, false},
+       {"Initialize + Close", [&](int) { bench::LayerSession session(resource, bench::kCardOptions); }}},
+      sessions, kRounds);
   bench::PrintTurns(figures, 10.0);
   bench::PrintRatio(figures, 2, 1);
 }
