@@ -41,9 +41,12 @@ elseif(QORB_FLAVOUR STREQUAL "native")
   set(QORB_GTEST_MAIN GTest::gtest_main)
   set(QORB_SOCKET_LIBS Threads::Threads)
 else() # fuzz
-  set(QORB_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_compile_options(${QORB_SANITIZE} -g)
-  add_link_options(-fsanitize=address,undefined)
+  # Undefined behaviour stops the run like a crash, so a fuzzer reports it as a finding.
+  # Optimised: a fuzzing run is worth its executions, and -O0 gives several times fewer.
+  set(QORB_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+  add_compile_options(${QORB_SANITIZE} -g -O2)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   find_package(Threads REQUIRED)
   set(QORB_SOCKET_LIBS Threads::Threads)
 endif()
