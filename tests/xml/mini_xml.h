@@ -271,6 +271,11 @@ class Reader {
   void ParseContent(Element* element, int depth) {
     while (ok_) {
       if (pos_ >= s_.size()) return Error("unended element");
+      // Plain character data first: every other case begins with one of these.
+      if (s_[pos_] != '<' && s_[pos_] != '&' && s_[pos_] != ']') {
+        TakeChar(&element->text);
+        continue;
+      }
       if (s_.substr(pos_, 2) == "</") {
         pos_ += 2;
         const std::string name = ParseName();
