@@ -89,7 +89,9 @@ std::vector<Row> NullPointerRows() {
        },
        kNull, "Parameter AttributeValue is VI_NULL."},
       {"GetAttributeViReal64: no value",
-       [](ViSession v) { return QORBRTDSimulator_GetAttributeViReal64(v, "CH1", QORBRTDSIMULATOR_ATTR_OUTPUT, nullptr); },
+       [](ViSession v) {
+         return QORBRTDSimulator_GetAttributeViReal64(v, "CH1", QORBRTDSIMULATOR_ATTR_OUTPUT, nullptr);
+       },
        kNull, "Parameter AttributeValue is VI_NULL."},
       {"GetAttributeViSession: no value",
        [](ViSession v) { return QORBRTDSimulator_GetAttributeViSession(v, nullptr, IVI_ATTR_CACHE, nullptr); },
@@ -101,8 +103,8 @@ std::vector<Row> NullPointerRows() {
        Needed("QORBRTDSimulator")},
       {"SetAttributeViString: no value",
        [](ViSession v) {
-         return QORBRTDSimulator_SetAttributeViString(v, nullptr, QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT_REFERENCE_CHANNEL,
-                                                      nullptr);
+         return QORBRTDSimulator_SetAttributeViString(
+             v, nullptr, QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT_REFERENCE_CHANNEL, nullptr);
        },
        VI_SUCCESS},
       {"Read: no channel, no value", [](ViSession v) { return QORBRTDSimulator_Read(v, nullptr, 1000, nullptr); },
