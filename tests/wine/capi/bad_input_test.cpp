@@ -5,6 +5,7 @@
 // threads in each kind of apartment. Every call ends with a clear status and, where the
 // function records one, the session's text; none crashes, hangs or writes where it was
 // given no room.
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -434,6 +435,40 @@ TEST_F(BadInput, FormatDirectivesInCallerTextsAreCarriedAsText) {
     const bool shown = text.find(directives) != std::string::npos;
     EXPECT_TRUE(shown || text.find('%') == std::string::npos) << text;
     if (session != VI_NULL && session != vi) QORBRTDSimulator_close(session);
+  }
+}
+
+// A session closed while another thread is using it: every call of that thread ends with
+// success, the closed driver's refusal, the table's refusal once close has revoked the
+// driver's entry, or the lookup's status once the handle is gone.
+TEST_F(BadInput, CallsRacingCloseEndCleanly) {
+  constexpr ViStatus kInvalidSession = S(0xBFFA1190);
+  constexpr ViStatus kNotInitialized = S(0xBFFA001D);
+  constexpr ViStatus kRevoked = S(0xBFFA0000);
+  for (int round = 0; round < 10; ++round) {
+    ViSession vi = OpenSimulated();
+    sessions_.clear();  // closed here
+    std::atomic<int> calls{0};
+    std::atomic<int> unexpected{0};
+    std::atomic<bool> done{false};
+    std::atomic<ViStatus> seen{VI_SUCCESS};
+    std::thread user([&] {
+      for (int i = 0; i < 100000 && !done; ++i) {
+        ViReal64 value = 0;
+        const ViStatus status = QORBRTDSimulator_GetAttributeViReal64(vi, "CH1", QORBRTDSIMULATOR_ATTR_OUTPUT, &value);
+        ++calls;
+        if (status == kInvalidSession) done = true;
+        else if (status != VI_SUCCESS && status != kNotInitialized && status != kRevoked) {
+          ++unexpected;
+          seen = status;
+        }
+      }
+      done = true;
+    });
+    while (calls < 20 && !done) Sleep(0);
+    EXPECT_EQ(QORBRTDSimulator_close(vi), VI_SUCCESS);
+    user.join();
+    EXPECT_EQ(unexpected, 0) << std::hex << seen.load();
   }
 }
 
