@@ -299,8 +299,17 @@ std::int32_t SlotConnectionManager::Disconnect() {
   const auto count = static_cast<std::int32_t>(entries.size());
   for (StackSession* stack : stackSessions) {
     if (stack == nullptr) continue;
+    bool unanswered = false;
     for (std::int32_t index = 0; index < count; ++index) {
+      unanswered = unanswered || StackIndexUnanswered(stack, index);
       StackSendRequest(stack, index, OpModuleClose, "");
+    }
+    // After an exchange that got no reply, the close replies are not awaited: their
+    // status is not used, and a card that went silent would hold the caller for a
+    // second time-out (a failed Initialize closes at once after its own).
+    if (unanswered) {
+      StackFlush(stack);
+      continue;
     }
     for (std::int32_t index = 0; index < count; ++index) {
       std::int32_t status = 0;

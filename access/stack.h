@@ -147,6 +147,9 @@ std::int32_t StackDropUnsent(StackSession* session);
 // Frame counters of an index's connection; -1 for an index without a slot.
 std::int32_t StackGetFramesSent(const StackSession* session, std::int32_t index);
 std::int32_t StackGetFramesReceived(const StackSession* session, std::int32_t index);
+// True when the index's connection gave up a reply since its last exchange that
+// succeeded, or can no longer be used; false for an index without a slot.
+bool StackIndexUnanswered(const StackSession* session, std::int32_t index);
 
 // Raw frames: one frame of length bytes to the index's slot; or up to length
 // bytes of the current received frame's payload (next header read when none

@@ -307,6 +307,11 @@ std::int32_t StackGetFramesReceived(const StackSession* s, std::int32_t index) {
   return slot ? slot->connection->framesReceived : -1;
 }
 
+bool StackIndexUnanswered(const StackSession* s, std::int32_t index) {
+  const StackSlot* slot = StackSlotOf(s, index);
+  return slot != nullptr && (slot->connection->suspect || slot->connection->broken != 0);
+}
+
 std::int32_t StackAttachSocket(StackSession** out, std::int32_t flags, SocketHandle socket, const std::uint8_t* slots,
                                std::int32_t count) {
   if (out == nullptr || (slots == nullptr && count > 0) || count < 0) return StackErrInvalidBuffer;

@@ -241,6 +241,30 @@ TEST_F(SlotConnectionTest, SilentCardTimesOut) {
   EXPECT_EQ(Manager().Disconnect(), kSuccess);
 }
 
+// After an exchange that got no reply, close still sends its requests but does not
+// wait out a second time-out for their replies.
+TEST_F(SlotConnectionTest, CloseAfterAnUnansweredExchangeDoesNotWaitAgain) {
+  auto mainframe = emu::CardEmulator::OnRandomLoopback();
+  mainframe->Insert(5, Card());
+  ASSERT_EQ(Manager().Connect(Slots({mainframe.get()}, "5"), 1, 1), kSuccess);
+  emu::FaultRule silent;
+  silent.fault = emu::Fault::kNeverAnswer;
+  silent.times = emu::kAlways;
+  mainframe->AddFault(silent);
+  EXPECT_EQ(Manager().SetTimeout(0, 250000000), kSuccess);
+  EXPECT_EQ(Manager().OpenSlots({0}), StackErrTimeout);
+  // Far longer than the guard: a wait for a close reply would show.
+  EXPECT_EQ(Manager().SetTimeout(600, 0), kSuccess);
+  auto close = std::async(std::launch::async, [&] { return Manager().Disconnect(); });
+  const bool prompt = close.wait_for(kDeadline) == std::future_status::ready;
+  if (!prompt) mainframe->DropConnections();
+  EXPECT_TRUE(prompt) << "close waited for the replies of a silent card";
+  EXPECT_EQ(close.get(), kSuccess);
+  ExpectDisconnected();
+  EXPECT_TRUE(mainframe->WaitForRequests(3, kDeadline));
+  EXPECT_EQ(WireOf(*mainframe), (std::vector<Wire>{{5, kOpen}, {5, kClose}, {0, kClose}}));
+}
+
 TEST_F(SlotConnectionTest, UnreachableMainframesAreRecordedPerSlot) {
   std::string refusing;
   {
