@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(o.runSeconds);
     while (!g_stop && (o.runSeconds == 0 || std::chrono::steady_clock::now() < end)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // Nothing reads the record of requests here; a long run must not pile it up.
+      emulator.ClearRequests();
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "card_emulator: %s\n", e.what());
