@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "instrument/session_mutex.h"
+
 class State {
  public:
   State() = default;
@@ -27,5 +29,5 @@ class State {
   bool connected = false;
 
  private:
-  std::recursive_mutex sessionLock;
+  SessionMutex sessionLock;
 };

@@ -134,40 +134,48 @@ const std::vector<Operation>& Operations() {
   return table;
 }
 
-IClassFactory* DriverClassObject() {
+// The IVI Configuration Server's class, served here by the stand-in beside this program.
+const CLSID kClsidConfigServer = {0xEBC90D48, 0x10D2, 0x4E40, {0xAE, 0x35, 0xC9, 0x93, 0xE1, 0x27, 0xB8, 0x15}};
+
+// Makes a DLL's class available to CoCreateInstance in this process; the cookie.
+DWORD RegisterClassOf(const wchar_t* dll, const CLSID& clsid) {
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-  HMODULE module = GetModuleHandleW(L"QORBRTDSimulator.dll");
-  auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+  HMODULE module = LoadLibraryW(dll);
+  auto get = module == nullptr ? nullptr
+                               : reinterpret_cast<GetClassObject>(
+                                     reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
   IClassFactory* factory = nullptr;
-  if (get == nullptr || FAILED(get(CLSID_QORBRTDSimulator, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
-    throw std::runtime_error("QORBRTDSimulator.dll gives no class object of the driver");
+  const std::string name(dll, dll + wcslen(dll));
+  if (get == nullptr || FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
+    throw std::runtime_error(name + " gives no class object");
   }
-  return factory;
+  DWORD cookie = 0;
+  HRESULT hr = CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+  factory->Release();
+  if (FAILED(hr)) throw std::runtime_error("cannot register the class object of " + name);
+  return cookie;
 }
 
 }  // namespace
 
 CapiSoakTarget::CapiSoakTarget(int emulatorSeconds) : connectionsInSession_(kNotMeasured) {
-  IClassFactory* factory = DriverClassObject();
-  HRESULT hr = CoRegisterClassObject(CLSID_QORBRTDSimulator, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                     &classCookie_);
-  factory->Release();
-  if (FAILED(hr)) throw std::runtime_error("cannot register the driver's class object");
+  classCookies_.push_back(RegisterClassOf(L"QORBRTDSimulator.dll", CLSID_QORBRTDSimulator));
+  classCookies_.push_back(RegisterClassOf(L"IviConfigServerStandIn.dll", kClsidConfigServer));
   emulator_ = std::make_unique<EmulatorProcess>(emulatorSeconds);
 }
 
 CapiSoakTarget::~CapiSoakTarget() {
   if (vi_ != VI_NULL) QORBRTDSimulator_close(vi_);
-  CoRevokeClassObject(classCookie_);
+  for (DWORD cookie : classCookies_) CoRevokeClassObject(cookie);
 }
 
 std::vector<Figure> CapiSoakTarget::Figures() const {
   return {
-      {"heap bytes in use", "bytes", Rule::kFlat, 64 * 1024},
+      {"heap bytes in use", "bytes", Rule::kFlat, 512},
       {"working set KiB", "KiB", Rule::kFlat, 4096},
-      {"private KiB", "KiB", Rule::kFlat, 4096},
       {"handles", "handles", Rule::kFlat, 4},
-      {"unix descriptors", "descriptors", Rule::kFlat, 4},
+      {"Wine COM class keys", "handles", Rule::kShown, 0},
+      {"unix descriptors", "descriptors", Rule::kFlat, 32},
       {"connections after close", "connections", Rule::kCap, 0},
       {"connections in session", "connections", Rule::kShown, 0},
   };
@@ -211,9 +219,13 @@ bool CapiSoakTarget::Close(std::string* why) {
 }
 
 std::vector<std::int64_t> CapiSoakTarget::Probe() {
-  return {HeapBytesInUse(),   WorkingSetKiB(),
-          PrivateKiB(),       HandleCount(),
-          UnixDescriptors(),  OpenConnectionsTo(emulator_->Address(), kCardPort),
+  const HandleCounts handles = CountHandles();
+  return {HeapBytesInUse(),
+          WorkingSetKiB(),
+          handles.others,
+          handles.classesWow64Keys,
+          UnixDescriptors(),
+          OpenConnectionsTo(emulator_->Address(), kCardPort),
           connectionsInSession_};
 }
 

@@ -1,8 +1,9 @@
 // The driver DLL under soak through its C functions: each cycle a session opened with
 // QORBRTDSimulator_InitWithOptions on the card emulator (a process of its own), driven
-// through the exports and closed with QORBRTDSimulator_close. The driver class comes
-// from the DLL's own class object, registered for this process, so no registry entry
-// is needed.
+// through the exports and closed with QORBRTDSimulator_close. The driver class and the
+// IVI Configuration Server (the stand-in, with no store) come from their DLLs' class
+// objects, registered for this process, as on a machine where both are installed,
+// and no registry entry is needed.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,7 @@ class CapiSoakTarget : public SoakTarget {
  private:
   std::string ErrorText();
 
-  DWORD classCookie_ = 0;
+  std::vector<DWORD> classCookies_;
   std::unique_ptr<EmulatorProcess> emulator_;
   ViSession vi_ = VI_NULL;
   std::int64_t connectionsInSession_;

@@ -86,7 +86,7 @@ ImplSoakTarget::~ImplSoakTarget() = default;
 
 std::vector<Figure> ImplSoakTarget::Figures() const {
   return {
-      {"heap bytes in use", "bytes", Rule::kFlat, 16 * 1024},
+      {"heap bytes in use", "bytes", Rule::kFlat, 4 * 1024},
       {"resident KiB", "KiB", Rule::kShown, 0},
       {"descriptors", "descriptors", Rule::kFlat, 2},
       {"sockets", "sockets", Rule::kFlat, 2},

@@ -19,8 +19,20 @@ std::string Cell(std::int64_t value) {
 SoakRecord::SoakRecord(std::vector<Figure> figures, int warmupCycles)
     : figures_(std::move(figures)), warmupCycles_(warmupCycles) {}
 
+void SoakRecord::Reserve(std::size_t samples) {
+  samples_.reserve(samples_.size() + samples);
+  spareValues_.resize(samples);
+  for (auto& values : spareValues_) values.reserve(figures_.size());
+}
+
 void SoakRecord::Add(int cycle, std::vector<std::int64_t> values) {
   values.resize(figures_.size(), kNotMeasured);
+  if (!spareValues_.empty()) {
+    std::vector<std::int64_t> kept = std::move(spareValues_.back());
+    spareValues_.pop_back();
+    kept.assign(values.begin(), values.end());
+    values.swap(kept);
+  }
   samples_.push_back(Sample{cycle, std::move(values)});
 }
 

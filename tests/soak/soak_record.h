@@ -49,7 +49,9 @@ class SoakRecord {
  public:
   SoakRecord(std::vector<Figure> figures, int warmupCycles);
 
-  void Reserve(std::size_t samples) { samples_.reserve(samples); }
+  // Makes room for this many samples at once, so that the record's own growth does
+  // not show in the heap figures it keeps.
+  void Reserve(std::size_t samples);
   void Add(int cycle, std::vector<std::int64_t> values);
   void AddFault(const std::string& what);
   void AddLeak(const std::string& what);
@@ -69,6 +71,7 @@ class SoakRecord {
   std::vector<Figure> figures_;
   int warmupCycles_;
   std::vector<Sample> samples_;
+  std::vector<std::vector<std::int64_t>> spareValues_;  // made by Reserve, used by Add
   std::vector<std::string> faults_;  // the first kKeptFaults texts
   std::int64_t faultCount_ = 0;
   std::vector<std::string> leaks_;

@@ -1,7 +1,7 @@
 // What a Windows process holds, as the system reports it to the process itself.
-// Under Wine each figure is real: the working set and private bytes come from the
-// Linux process's resident and anonymous memory, handles from the Wine server's
-// handle table of this process, heap bytes from walking every process heap, and
+// Under Wine each figure is real: the working set is the Linux process's resident
+// size, handles are this process's entries in the Wine server's handle table, heap
+// bytes come from walking every process heap, and
 // connections from the TCP table (/proc/net/tcp). The Unix descriptors of the Wine
 // process are read through Wine's view of /proc (drive Z:), which Windows lacks.
 #pragma once
@@ -12,8 +12,16 @@
 namespace soak {
 
 std::int64_t WorkingSetKiB();
-std::int64_t PrivateKiB();
-std::int64_t HandleCount();
+struct HandleCounts {
+  std::int64_t others;
+  // Handles to HKEY_LOCAL_MACHINE\Software\Classes\Wow6432Node. Wine 8's COM opens
+  // one and never closes it each time it looks a class up in the 32-bit view of the
+  // registry, which it does for a class that is not registered in the 64-bit view
+  // (ProgIDFromCLSID, CoCreateInstance with CLSCTX_ALL); the driver itself never
+  // opens that key. Kept apart so the driver's own handles are judged alone.
+  std::int64_t classesWow64Keys;
+};
+HandleCounts CountHandles();
 // Bytes of the busy blocks of every heap of the process.
 std::int64_t HeapBytesInUse();
 // Entries of Z:\proc\self\fd; kNotMeasured where there is no such folder.
