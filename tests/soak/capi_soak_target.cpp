@@ -175,7 +175,10 @@ std::vector<Figure> CapiSoakTarget::Figures() const {
       {"working set KiB", "KiB", Rule::kFlat, 4096},
       {"handles", "handles", Rule::kFlat, 4},
       {"Wine COM class keys", "handles", Rule::kShown, 0},
-      {"unix descriptors", "descriptors", Rule::kFlat, 32},
+      // Wine's cache of the Unix descriptors behind handles swings by hundreds both ways
+      // when the machine is busy, with the handle table flat; the driver's sockets and
+      // files are judged through the handles and connections instead.
+      {"unix descriptors", "descriptors", Rule::kShown, 0},
       {"connections after close", "connections", Rule::kCap, 0},
       {"connections in session", "connections", Rule::kShown, 0},
   };
