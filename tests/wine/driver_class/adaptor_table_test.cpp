@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver_fixture.h"
+#include "tests/wine/com_bodies/driver_session.h"
 #include "platform/com_support/com_bstr.h"
 
 namespace driver_class {
@@ -39,7 +40,9 @@ struct Row {
   std::function<void(Where)> check;  // what the client reads back
 };
 
-class AdaptorTable : public ::testing::TestWithParam<Where> {
+// The interfaces a client finds on the driver object under test.
+class AdaptorTable : public ::testing::TestWithParam<Where>,
+                     protected com_bodies::DriverInterfaces {
  protected:
   void SetUp() override {
     driver = NewDriver();
@@ -96,16 +99,6 @@ class AdaptorTable : public ::testing::TestWithParam<Where> {
 
   Mainframe mainframe;
   TempFile log{"adaptors"};
-  ComPtr<IQORBRTDSimulator> driver;
-  ComPtr<IIviDriverOperation> operation;
-  ComPtr<IIviDriverIdentity> identity;
-  ComPtr<IIviComponentIdentity> component;
-  ComPtr<IIviDriverUtility> utility;
-  ComPtr<IQORBRTDSimulatorChannels> channels;
-  ComPtr<IQORBRTDSimulatorPlatform> platform;
-  ComPtr<IQORBRTDSimulatorTrigger> trigger;
-  ComPtr<IQORBRTDSimulatorCalibration> calibration;
-  ComPtr<IQORBRTDSimulatorCalibrationCard> card;
   std::vector<ComBstr> arguments;
 
   // Outputs, cleared by each method's entry body.
