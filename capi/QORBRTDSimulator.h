@@ -16,89 +16,62 @@
 #ifndef QORBRTDSIMULATOR_H
 #define QORBRTDSIMULATOR_H
 
-/* The basic types, as the IVI-C session component declares them. */
-#ifndef QORB_PLATFORM_IVI_C_SHARED_VI_TYPES_H
-#define QORB_PLATFORM_IVI_C_SHARED_VI_TYPES_H
-typedef long ViInt32;
-typedef unsigned long ViUInt32;
-typedef short ViInt16;
-typedef unsigned short ViUInt16;
-typedef double ViReal64;
-typedef char ViChar;
-typedef ViChar* ViString;
-typedef const ViChar* ViConstString;
-typedef ViString ViRsrc;
-typedef ViUInt16 ViBoolean;
-typedef ViInt32 ViStatus;
-typedef ViUInt32 ViSession;
-typedef ViUInt32 ViAttr;
-typedef void* ViAddr;
+/* The VISA base types (ViStatus, ViSession, ...), VI_NULL, VI_SUCCESS, VI_TRUE, VI_FALSE
+ * and _VI_FUNC come from the platform's VISA type header, the IVI inherent attribute IDs
+ * from its IVI-C header, so that a program may include those headers before or after
+ * this one. A machine without them finds the driver's own copies in fallback_include/
+ * beside this file: put that folder on the include path there, and only there. */
+#include <visatype.h>
+#include <ivi.h>
 
-#define VI_NULL 0
-#define VI_TRUE ((ViBoolean)1)
-#define VI_FALSE ((ViBoolean)0)
-#define VI_SUCCESS ((ViStatus)0)
-#define VI_ERROR ((ViStatus)0x80000000UL)
+/* The status of a failure that has no code of its own; the VISA type header names it
+ * only as _VI_ERROR. */
+#ifndef VI_ERROR
+#define VI_ERROR (_VI_ERROR)
 #endif
 
-#ifndef _VI_FUNC
-#define _VI_FUNC
-#endif
+/* ---- Attribute IDs ----------------------------------------------------------
+ * Inherent attributes, from <ivi.h>:
+ *   ViBoolean: IVI_ATTR_RANGE_CHECK, IVI_ATTR_QUERY_INSTRUMENT_STATUS, IVI_ATTR_CACHE,
+ *     IVI_ATTR_SIMULATE, IVI_ATTR_RECORD_COERCIONS, IVI_ATTR_INTERCHANGE_CHECK
+ *   ViInt32, read only: IVI_ATTR_SPECIFIC_DRIVER_CLASS_SPEC_MAJOR_VERSION,
+ *     IVI_ATTR_SPECIFIC_DRIVER_CLASS_SPEC_MINOR_VERSION
+ *   ViString, read only: IVI_ATTR_DRIVER_SETUP, IVI_ATTR_SPECIFIC_DRIVER_PREFIX,
+ *     IVI_ATTR_IO_RESOURCE_DESCRIPTOR, IVI_ATTR_LOGICAL_NAME,
+ *     IVI_ATTR_SUPPORTED_INSTRUMENT_MODELS, IVI_ATTR_GROUP_CAPABILITIES,
+ *     IVI_ATTR_INSTRUMENT_FIRMWARE_REVISION, IVI_ATTR_INSTRUMENT_MANUFACTURER,
+ *     IVI_ATTR_INSTRUMENT_MODEL, IVI_ATTR_SPECIFIC_DRIVER_VENDOR,
+ *     IVI_ATTR_SPECIFIC_DRIVER_DESCRIPTION, IVI_ATTR_SPECIFIC_DRIVER_REVISION
+ * The prefix, vendor, description, revision, supported models and class version
+ * attributes can be read with VI_NULL as the session. */
 
-/* ---- Attribute IDs ---------------------------------------------------------- */
-
-#define IVI_ATTR_BASE 1000000L
-#define IVI_INHERENT_ATTR_BASE (IVI_ATTR_BASE + 50000L)
-#define IVI_SPECIFIC_ATTR_BASE (IVI_ATTR_BASE + 150000L)
-
-/* Inherent attributes. */
-#define IVI_ATTR_RANGE_CHECK (IVI_INHERENT_ATTR_BASE + 2L)                         /* ViBoolean */
-#define IVI_ATTR_QUERY_INSTRUMENT_STATUS (IVI_INHERENT_ATTR_BASE + 3L)             /* ViBoolean */
-#define IVI_ATTR_CACHE (IVI_INHERENT_ATTR_BASE + 4L)                               /* ViBoolean */
-#define IVI_ATTR_SIMULATE (IVI_INHERENT_ATTR_BASE + 5L)                            /* ViBoolean */
-#define IVI_ATTR_RECORD_COERCIONS (IVI_INHERENT_ATTR_BASE + 6L)                    /* ViBoolean */
-#define IVI_ATTR_DRIVER_SETUP (IVI_INHERENT_ATTR_BASE + 7L)                        /* ViString, read only */
-#define IVI_ATTR_INTERCHANGE_CHECK (IVI_INHERENT_ATTR_BASE + 21L)                  /* ViBoolean */
-#define IVI_ATTR_SPECIFIC_DRIVER_PREFIX (IVI_INHERENT_ATTR_BASE + 302L)            /* ViString, read only */
-#define IVI_ATTR_IO_RESOURCE_DESCRIPTOR (IVI_INHERENT_ATTR_BASE + 304L)            /* ViString, read only */
-#define IVI_ATTR_LOGICAL_NAME (IVI_INHERENT_ATTR_BASE + 305L)                      /* ViString, read only */
-#define IVI_ATTR_SUPPORTED_INSTRUMENT_MODELS (IVI_INHERENT_ATTR_BASE + 327L)       /* ViString, read only */
-#define IVI_ATTR_GROUP_CAPABILITIES (IVI_INHERENT_ATTR_BASE + 401L)                /* ViString, read only */
-#define IVI_ATTR_INSTRUMENT_FIRMWARE_REVISION (IVI_INHERENT_ATTR_BASE + 510L)      /* ViString, read only */
-#define IVI_ATTR_INSTRUMENT_MANUFACTURER (IVI_INHERENT_ATTR_BASE + 511L)           /* ViString, read only */
-#define IVI_ATTR_INSTRUMENT_MODEL (IVI_INHERENT_ATTR_BASE + 512L)                  /* ViString, read only */
-#define IVI_ATTR_SPECIFIC_DRIVER_VENDOR (IVI_INHERENT_ATTR_BASE + 513L)            /* ViString, read only */
-#define IVI_ATTR_SPECIFIC_DRIVER_DESCRIPTION (IVI_INHERENT_ATTR_BASE + 514L)       /* ViString, read only */
-#define IVI_ATTR_SPECIFIC_DRIVER_CLASS_SPEC_MAJOR_VERSION (IVI_INHERENT_ATTR_BASE + 515L) /* ViInt32, read only */
-#define IVI_ATTR_SPECIFIC_DRIVER_CLASS_SPEC_MINOR_VERSION (IVI_INHERENT_ATTR_BASE + 516L) /* ViInt32, read only */
-#define IVI_ATTR_SPECIFIC_DRIVER_REVISION (IVI_INHERENT_ATTR_BASE + 551L)          /* ViString, read only */
-
-/* Driver attributes. Those of a channel, a channel's preset points or its ramp take a
- * channel selector: reading one reads the first selected channel (no ranges), writing
- * one writes every selected channel in order. The others ignore the selector. */
-#define QORBRTDSIMULATOR_ATTR_BACKPLANE_FAILSAFE (IVI_SPECIFIC_ATTR_BASE + 1L)     /* ViBoolean, read only */
-#define QORBRTDSIMULATOR_ATTR_CHANNEL_COUNT (IVI_SPECIFIC_ATTR_BASE + 2L)          /* ViInt32, read only */
-#define QORBRTDSIMULATOR_ATTR_ENABLED (IVI_SPECIFIC_ATTR_BASE + 3L)                /* ViBoolean, channel */
-#define QORBRTDSIMULATOR_ATTR_EU_CONVERSION (IVI_SPECIFIC_ATTR_BASE + 4L)          /* ViInt32, channel */
-#define QORBRTDSIMULATOR_ATTR_LATCHED_OVER_CURRENT (IVI_SPECIFIC_ATTR_BASE + 5L)   /* ViBoolean, channel, read only */
-#define QORBRTDSIMULATOR_ATTR_MEASURED_CURRENT (IVI_SPECIFIC_ATTR_BASE + 6L)       /* ViReal64, channel, read only */
-#define QORBRTDSIMULATOR_ATTR_MEASURED_RESISTANCE (IVI_SPECIFIC_ATTR_BASE + 7L)    /* ViReal64, channel, read only */
-#define QORBRTDSIMULATOR_ATTR_OUTPUT (IVI_SPECIFIC_ATTR_BASE + 9L)                 /* ViReal64, channel */
-#define QORBRTDSIMULATOR_ATTR_OVER_CURRENT (IVI_SPECIFIC_ATTR_BASE + 10L)          /* ViBoolean, channel, read only */
-#define QORBRTDSIMULATOR_ATTR_PRESET_MODE (IVI_SPECIFIC_ATTR_BASE + 11L)           /* ViInt32, channel preset */
-#define QORBRTDSIMULATOR_ATTR_RTD_TYPE (IVI_SPECIFIC_ATTR_BASE + 12L)              /* ViInt32, channel */
-#define QORBRTDSIMULATOR_ATTR_END_RESISTANCE (IVI_SPECIFIC_ATTR_BASE + 13L)        /* ViReal64, channel ramp */
-#define QORBRTDSIMULATOR_ATTR_RAMP_TIME (IVI_SPECIFIC_ATTR_BASE + 14L)             /* ViReal64, channel ramp */
-#define QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT_LEVEL (IVI_SPECIFIC_ATTR_BASE + 15L)  /* ViReal64, channel ramp */
-#define QORBRTDSIMULATOR_ATTR_SERIAL_NUMBER (IVI_SPECIFIC_ATTR_BASE + 16L)         /* ViString, read only */
-#define QORBRTDSIMULATOR_ATTR_TRIGGER_INPUT (IVI_SPECIFIC_ATTR_BASE + 17L)         /* ViInt32 */
-#define QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT (IVI_SPECIFIC_ATTR_BASE + 18L)        /* ViInt32 */
-#define QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT_REFERENCE_CHANNEL (IVI_SPECIFIC_ATTR_BASE + 19L) /* ViString */
-#define QORBRTDSIMULATOR_ATTR_CAL_MODE (IVI_SPECIFIC_ATTR_BASE + 21L)              /* ViBoolean */
-#define QORBRTDSIMULATOR_ATTR_BACKPLANE_CONNECTION_ENABLED (IVI_SPECIFIC_ATTR_BASE + 23L) /* ViBoolean */
-#define QORBRTDSIMULATOR_ATTR_BACKPLANE_CONNECTION_CHANNEL (IVI_SPECIFIC_ATTR_BASE + 24L) /* ViString */
-#define QORBRTDSIMULATOR_ATTR_MODE (IVI_SPECIFIC_ATTR_BASE + 25L)                  /* ViInt32 */
-#define QORBRTDSIMULATOR_ATTR_DELAY (IVI_SPECIFIC_ATTR_BASE + 26L)                 /* ViInt32 */
+/* Driver attributes, numbered from IVI_SPECIFIC_ATTR_BASE (1150000), where the IVI range
+ * of driver-specific attributes begins. Those of a channel, a channel's preset points or its ramp take a channel
+ * selector: reading one reads the first selected channel (no ranges), writing one writes
+ * every selected channel in order. The others ignore the selector. */
+#define QORBRTDSIMULATOR_ATTR_BACKPLANE_FAILSAFE 1150001L            /* ViBoolean, read only */
+#define QORBRTDSIMULATOR_ATTR_CHANNEL_COUNT 1150002L                 /* ViInt32, read only */
+#define QORBRTDSIMULATOR_ATTR_ENABLED 1150003L                       /* ViBoolean, channel */
+#define QORBRTDSIMULATOR_ATTR_EU_CONVERSION 1150004L                 /* ViInt32, channel */
+#define QORBRTDSIMULATOR_ATTR_LATCHED_OVER_CURRENT 1150005L          /* ViBoolean, channel, read only */
+#define QORBRTDSIMULATOR_ATTR_MEASURED_CURRENT 1150006L              /* ViReal64, channel, read only */
+#define QORBRTDSIMULATOR_ATTR_MEASURED_RESISTANCE 1150007L           /* ViReal64, channel, read only */
+#define QORBRTDSIMULATOR_ATTR_OUTPUT 1150009L                        /* ViReal64, channel */
+#define QORBRTDSIMULATOR_ATTR_OVER_CURRENT 1150010L                  /* ViBoolean, channel, read only */
+#define QORBRTDSIMULATOR_ATTR_PRESET_MODE 1150011L                   /* ViInt32, channel preset */
+#define QORBRTDSIMULATOR_ATTR_RTD_TYPE 1150012L                      /* ViInt32, channel */
+#define QORBRTDSIMULATOR_ATTR_END_RESISTANCE 1150013L                /* ViReal64, channel ramp */
+#define QORBRTDSIMULATOR_ATTR_RAMP_TIME 1150014L                     /* ViReal64, channel ramp */
+#define QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT_LEVEL 1150015L          /* ViReal64, channel ramp */
+#define QORBRTDSIMULATOR_ATTR_SERIAL_NUMBER 1150016L                 /* ViString, read only */
+#define QORBRTDSIMULATOR_ATTR_TRIGGER_INPUT 1150017L                 /* ViInt32 */
+#define QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT 1150018L                /* ViInt32 */
+#define QORBRTDSIMULATOR_ATTR_TRIGGER_OUTPUT_REFERENCE_CHANNEL 1150019L /* ViString */
+#define QORBRTDSIMULATOR_ATTR_CAL_MODE 1150021L                      /* ViBoolean */
+#define QORBRTDSIMULATOR_ATTR_BACKPLANE_CONNECTION_ENABLED 1150023L  /* ViBoolean */
+#define QORBRTDSIMULATOR_ATTR_BACKPLANE_CONNECTION_CHANNEL 1150024L  /* ViString */
+#define QORBRTDSIMULATOR_ATTR_MODE 1150025L                          /* ViInt32 */
+#define QORBRTDSIMULATOR_ATTR_DELAY 1150026L                         /* ViInt32 */
 
 /* ---- Enumeration values ------------------------------------------------------
  * The same names and values as the driver's COM type library; a program that also

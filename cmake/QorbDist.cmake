@@ -1,8 +1,13 @@
 # build/windows/dist/: everything a user copies onto a machine to use the driver, in
 # one folder. The driver DLL and, standing in for components a machine with the IVI
 # shared components already has, the IVI-C session component, the IVI driver type
-# library and the IVI Configuration Server; and the public C header.
+# library and the IVI Configuration Server; the public C header; and in fallback_include/
+# the VISA type header and the IVI-C header that the public header includes, for
+# machines without them. They sit in a folder of their own so that they never shadow a
+# platform's own headers: only a program built where those are missing puts it on its
+# include path.
 set(QORB_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+set(QORB_DIST_FALLBACK_DIR ${QORB_DIST_DIR}/fallback_include)
 set(dist_targets QORBRTDSimulator IviCShared_64 IviDriverTypeLib)
 foreach(target IviConfigServerStandIn)
   if(TARGET ${target})
@@ -13,13 +18,16 @@ set(dist_files)
 foreach(target ${dist_targets})
   list(APPEND dist_files $<TARGET_FILE:${target}>)
 endforeach()
-file(GLOB dist_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/capi/QORBRTDSimulator.h)
-list(APPEND dist_files ${dist_headers})
+set(dist_header ${CMAKE_SOURCE_DIR}/capi/QORBRTDSimulator.h)
+list(APPEND dist_files ${dist_header})
+set(fallback_headers ${CMAKE_SOURCE_DIR}/platform/ivi_c_headers/visatype.h
+    ${CMAKE_SOURCE_DIR}/platform/ivi_c_headers/ivi.h)
 
 add_custom_target(qorb_dist ALL
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${QORB_DIST_DIR}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${QORB_DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QORB_DIST_FALLBACK_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${dist_files} ${QORB_DIST_DIR}
-  DEPENDS ${dist_targets} ${dist_headers}
+  COMMAND ${CMAKE_COMMAND} -E copy ${fallback_headers} ${QORB_DIST_FALLBACK_DIR}
+  DEPENDS ${dist_targets} ${dist_header} ${fallback_headers}
   COMMENT "Staging dist/"
   VERBATIM)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ivi_c_shared/vi_types.h"
+#include <visatype.h>
 
 namespace qorb::ivi_c_shared {
 

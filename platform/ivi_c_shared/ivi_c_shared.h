@@ -6,7 +6,7 @@
 #ifndef QORB_PLATFORM_IVI_C_SHARED_IVI_C_SHARED_H
 #define QORB_PLATFORM_IVI_C_SHARED_IVI_C_SHARED_H
 
-#include "platform/ivi_c_shared/vi_types.h"
+#include <visatype.h>
 
 #ifdef IVI_C_SHARED_BUILD
 #define IVI_C_SHARED_API

@@ -23,7 +23,7 @@ ViStatus Guarded(Body body) noexcept {
   } catch (const std::bad_alloc&) {
     return IVI_C_SHARED_ERROR_OUT_OF_MEMORY;
   } catch (...) {
-    return VI_ERROR;
+    return _VI_ERROR;
   }
 }
 

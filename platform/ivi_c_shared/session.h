@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include <visatype.h>
+
 #include "platform/ivi_c_shared/error_record.h"
-#include "platform/ivi_c_shared/vi_types.h"
 
 namespace qorb::ivi_c_shared {
 

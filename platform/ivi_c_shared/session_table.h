@@ -7,8 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include <visatype.h>
+
 #include "platform/ivi_c_shared/session.h"
-#include "platform/ivi_c_shared/vi_types.h"
 
 namespace qorb::ivi_c_shared {
 

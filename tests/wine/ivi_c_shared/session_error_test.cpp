@@ -48,8 +48,8 @@ TEST_P(IviCSharedError, SetReplacesGetKeepsClearEmpties) {
     EXPECT_EQ(r.code, static_cast<ViStatus>(0x3FFA0065));
     EXPECT_EQ(r.text, "second");
   }
-  ASSERT_EQ(IviSession_SetError(session, VI_ERROR, nullptr), VI_SUCCESS);
-  EXPECT_EQ(Read(session).code, VI_ERROR);
+  ASSERT_EQ(IviSession_SetError(session, _VI_ERROR, nullptr), VI_SUCCESS);
+  EXPECT_EQ(Read(session).code, _VI_ERROR);
   EXPECT_EQ(Read(session).text, "");
   EXPECT_EQ(IviSession_ClearError(session), VI_SUCCESS);
   EXPECT_EQ(Read(session).code, VI_SUCCESS);

@@ -79,7 +79,7 @@ TEST_F(IviCSharedLock, OtherThreadWaitsForTheLastRelease) {
   ASSERT_EQ(IviSession_Lock(session, nullptr), VI_SUCCESS);
   ASSERT_EQ(IviSession_Lock(session, nullptr), VI_SUCCESS);
   std::atomic<bool> started{false}, released{false}, releasedFirst{false};
-  ViStatus lockStatus = VI_ERROR;
+  ViStatus lockStatus = _VI_ERROR;
   ViStatus foreignUnlock = VI_SUCCESS;
   {
     Worker worker(session, [&] {
