@@ -67,8 +67,8 @@ HRESULT RegisterModuleTypeLib(bool perUser) noexcept {
 HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
   return ComGuardedCall([perUser] {
     ComPtr<ITypeLib> lib;
-    TLIBATTR a{};  // short: the calls below name five of its fields
-    HRESULT hr = ModuleLibrary(&lib, &a);
+    TLIBATTR attr{};
+    HRESULT hr = ModuleLibrary(&lib, &attr);
     if (FAILED(hr)) return hr;
     const std::wstring path = ComCodeModulePath();
     if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
@@ -76,12 +76,11 @@ HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
     ClassesRootKey root;
     hr = root.Open(forUser != nullptr);
     if (FAILED(hr)) return hr;
-    const TypeLibNeutralLocaleKey neutral(root.Get(), a);
+    const TypeLibNeutralLocaleKey neutral(root.Get(), attr);
     hr = neutral.Remove(path);
     if (FAILED(hr)) return hr;
-    hr = forUser != nullptr
-             ? forUser(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind)
-             : UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+    const auto unregister = forUser != nullptr ? forUser : &UnRegisterTypeLib;
+    hr = unregister(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, attr.syskind);
     if (FAILED(hr)) return hr;
     return neutral.RemoveEmptyParents();
   });
