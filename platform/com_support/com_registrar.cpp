@@ -6,28 +6,12 @@
 #include <utility>
 
 #include "platform/com_support/com_exception_guard.h"
+#include "platform/com_support/com_registry_key.h"
 #include "platform/com_support/com_strings.h"
 
 namespace {
 
 constexpr REGSAM kAccess = KEY_READ | KEY_WRITE | DELETE;
-
-class RegKey {
- public:
-  RegKey() = default;
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  ~RegKey() { Close(); }
-  HKEY* Out() { return &key_; }
-  HKEY Get() const { return key_; }
-  void Close() {
-    if (key_ != nullptr) RegCloseKey(key_);
-    key_ = nullptr;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 HRESULT FromStatus(LONG status) {
   return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
@@ -55,7 +39,7 @@ HRESULT RegisterKey(HKEY parent, const RegistryKey& key) {
     const LONG status = RegDeleteTreeW(parent, name.c_str());
     if (!Gone(status)) return FromStatus(status);
   }
-  RegKey handle;
+  ComRegistryKey handle;
   HRESULT hr = FromStatus(RegCreateKeyExW(parent, name.c_str(), 0, nullptr,
                                           REG_OPTION_NON_VOLATILE, kAccess, nullptr,
                                           handle.Out(), nullptr));
@@ -81,7 +65,7 @@ HRESULT UnregisterKey(HKEY parent, const RegistryKey& key) {
     const LONG status = RegDeleteTreeW(parent, name.c_str());
     return Gone(status) ? S_OK : FromStatus(status);
   }
-  RegKey handle;
+  ComRegistryKey handle;
   const LONG opened = RegOpenKeyExW(parent, name.c_str(), 0, kAccess, handle.Out());
   if (opened == ERROR_FILE_NOT_FOUND) return S_OK;
   if (opened != ERROR_SUCCESS) return FromStatus(opened);

@@ -8,6 +8,8 @@
 #include "platform/com_support/com_code_module.h"
 #include "platform/com_support/com_exception_guard.h"
 #include "platform/com_support/com_ptr.h"
+#include "platform/com_support/com_registrar.h"
+#include "platform/com_support/com_type_lib_neutral_locale_key.h"
 
 namespace {
 
@@ -27,34 +29,59 @@ Function PerUserFunction(bool perUser, const char* name) {
                  : nullptr;
 }
 
+// The module's library and its attributes.
+HRESULT ModuleLibrary(ComPtr<ITypeLib>* lib, TLIBATTR* attributes) {
+  HRESULT hr = ComModuleTypeLib(lib->Out());
+  if (FAILED(hr)) return hr;
+  TLIBATTR* attr = nullptr;
+  hr = (*lib)->GetLibAttr(&attr);
+  if (FAILED(hr)) return hr;
+  *attributes = *attr;
+  (*lib)->ReleaseTLibAttr(attr);
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT RegisterModuleTypeLib(bool perUser) noexcept {
   return ComGuardedCall([perUser] {
     ComPtr<ITypeLib> lib;
-    HRESULT hr = ComModuleTypeLib(lib.Out());
+    TLIBATTR attr{};
+    HRESULT hr = ModuleLibrary(&lib, &attr);
     if (FAILED(hr)) return hr;
     std::wstring path = ComCodeModulePath();
     if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
     const auto forUser = PerUserFunction<RegisterForUser>(perUser, "RegisterTypeLibForUser");
-    return forUser != nullptr ? forUser(lib.Get(), &path[0], nullptr)
-                              : RegisterTypeLib(lib.Get(), &path[0], nullptr);
+    hr = forUser != nullptr ? forUser(lib.Get(), &path[0], nullptr)
+                            : RegisterTypeLib(lib.Get(), &path[0], nullptr);
+    if (FAILED(hr)) return hr;
+    // The neutral entry goes below the root the library's own registration used: the
+    // user's classes when the per-user function did it, the machine's otherwise.
+    ClassesRootKey root;
+    hr = root.Open(forUser != nullptr);
+    if (FAILED(hr)) return hr;
+    return TypeLibNeutralLocaleKey(root.Get(), attr).Write(path);
   });
 }
 
 HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
   return ComGuardedCall([perUser] {
     ComPtr<ITypeLib> lib;
-    HRESULT hr = ComModuleTypeLib(lib.Out());
+    TLIBATTR attr{};
+    HRESULT hr = ModuleLibrary(&lib, &attr);
     if (FAILED(hr)) return hr;
-    TLIBATTR* attr = nullptr;
-    hr = lib->GetLibAttr(&attr);
-    if (FAILED(hr)) return hr;
-    const TLIBATTR a = *attr;
-    lib->ReleaseTLibAttr(attr);
+    const std::wstring path = ComCodeModulePath();
+    if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
     const auto forUser = PerUserFunction<UnregisterForUser>(perUser, "UnRegisterTypeLibForUser");
-    return forUser != nullptr
-               ? forUser(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind)
-               : UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+    ClassesRootKey root;
+    hr = root.Open(forUser != nullptr);
+    if (FAILED(hr)) return hr;
+    const TypeLibNeutralLocaleKey neutral(root.Get(), attr);
+    hr = neutral.Remove(path);
+    if (FAILED(hr)) return hr;
+    const auto unregister = forUser != nullptr ? forUser : &UnRegisterTypeLib;
+    hr = unregister(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, attr.syskind);
+    if (FAILED(hr)) return hr;
+    return neutral.RemoveEmptyParents();
   });
 }

@@ -1,7 +1,11 @@
 // Registration of the type library that the module holding this code carries as
 // TYPELIB resource 1 (ComModuleTypeLib). Per user through OLE Automation's per-user
-// functions where the system has them, else machine-wide. The HRESULT of OLE Automation
-// is returned unchanged.
+// functions where the system has them, else machine-wide. Beside the library's own
+// locale the library is registered for the neutral locale too, so that its
+// interfaces marshal between apartments and clients of every locale find it
+// (TypeLibNeutralLocaleKey); unregistration takes that away again, and leaves no
+// empty key of the library behind. The HRESULT of OLE Automation, or of the
+// registry, is returned unchanged.
 #pragma once
 
 #include <windows.h>

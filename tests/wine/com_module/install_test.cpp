@@ -4,7 +4,8 @@
 // Per-user activation itself cannot be shown here: the platform these tests run on
 // creates objects from the machine's class keys only, and its per-user type library
 // registration writes the machine's keys. So these tests check where the scripts
-// write, and that the type library is registered and unregistered with them.
+// and the library's neutral-locale entry are written, and that the type library is
+// registered and unregistered with them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -24,6 +25,20 @@ bool TypeLibraryRegistered() {
   if (FAILED(LoadRegTypeLib(LIBID_QORBRTDSimulatorLib, 3, 13, 0x409, &lib))) return false;
   lib->Release();
   return true;
+}
+
+// The keys of the type library's neutral-locale entry, naming the file at `path`.
+Lines NeutralLocaleLines(const std::wstring& path) {
+  const std::string lib = Utf8(L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib));
+  return {lib, lib + "\\3.d", lib + "\\3.d\\0", lib + "\\3.d\\0\\win64",
+          lib + "\\3.d\\0\\win64 | (default) = " + Utf8(path)};
+}
+
+// Whether the library's neutral-locale entry is below `classes`.
+bool HasNeutralLocaleEntry(HKEY classes) {
+  const std::wstring entry =
+      L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
+  return RegistryTree::Read(classes, entry).Exists();
 }
 
 bool KeyExists(HKEY root, const wchar_t* path) {
@@ -61,9 +76,16 @@ TEST_F(InstallTest, CommandLineChoosesWhereTheScriptsWrite) {
       EXPECT_LINES(ScriptLines(written), ExpectedScriptLines(path));
       EXPECT_LINES(ScriptLines(untouched), Lines());
       EXPECT_TRUE(TypeLibraryRegistered());
+      EXPECT_TRUE(HasNeutralLocaleEntry(written));
+      EXPECT_FALSE(HasNeutralLocaleEntry(untouched));
+      // Per user, the library's keys below the user's classes are the neutral entry
+      // alone here, where the library's own keys go to the machine's.
+      if (c.per_user) EXPECT_LINES(TypeLibraryLines(written), NeutralLocaleLines(path));
       ASSERT_EQ(server.DllInstall(FALSE, c.command_line), S_OK);
-      EXPECT_LINES(ScriptLines(roots_.machine()), Lines());
-      EXPECT_LINES(ScriptLines(roots_.user()), Lines());
+      for (HKEY root : {roots_.machine(), roots_.user()}) {
+        EXPECT_LINES(ScriptLines(root), Lines());
+        EXPECT_LINES(TypeLibraryLines(root), Lines());
+      }
       EXPECT_FALSE(TypeLibraryRegistered());
     }
     ASSERT_TRUE(IsUnloaded(DriverDllPath()));

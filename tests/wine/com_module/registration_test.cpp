@@ -4,6 +4,8 @@
 
 #include <objbase.h>
 
+#include <cwctype>
+
 #include "qorb_rtd_simulator.h"
 #include "tests/wine/com_module/server_dll.h"
 #include "tests/wine/com_module/server_footprint.h"
@@ -29,7 +31,8 @@ class RegistrationTest : public ::testing::Test {
   }
 
   // The scripts' keys and values, exactly, under the machine's classes and none of
-  // them under the user's; the type library registered beside them.
+  // them under the user's; the type library registered beside them, for its own
+  // locale and for the neutral one, through which it marshals between apartments.
   void ExpectRegisteredForMachine() {
     EXPECT_LINES(ScriptLines(roots_.machine()), ExpectedScriptLines(path_));
     EXPECT_LINES(ScriptLines(roots_.user()), Lines());
@@ -41,6 +44,7 @@ class RegistrationTest : public ::testing::Test {
     for (const std::string& line :
          {key + "\\3.d | (default) = IVI QORBRTDSimulator 3.13 Type Library",
           key + "\\3.d\\409\\win64 | (default) = " + Utf8(path_),
+          key + "\\3.d\\0\\win64 | (default) = " + Utf8(path_),
           Utf8(L"Interface\\" + RegistryForm(IID_IQORBRTDSimulatorChannel)) +
               "\\TypeLib | (default) = " + lib,
           Utf8(L"Interface\\" + RegistryForm(IID_IQORBRTDSimulator)) +
@@ -89,6 +93,37 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   ExpectSurroundingsUnchanged();
   ASSERT_EQ(RunRegsvr32(L"/u", path_), 0);
   ExpectNothingRegistered();
+}
+
+// Unregistration takes the neutral-locale entry away when it names this file, in
+// whatever case; one that names another file is another installation's and stays.
+TEST_F(RegistrationTest, NeutralLocaleEntryOfAnotherFileIsKept) {
+  const std::wstring entry =
+      L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
+  std::wstring upper = path_;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+  struct Case {
+    const char* what;
+    std::wstring file;
+    bool kept;
+  };
+  const Case cases[] = {{"this file in capitals", upper, false},
+                        {"another file", L"C:\\Other\\QORBRTDSimulator.dll", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(server_.DllRegisterServer(), S_OK);
+    ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, c.file.c_str(),
+                              static_cast<DWORD>((c.file.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
+    const Lines left = RegistryTree::Read(roots_.machine(), entry).Lines();
+    if (c.kept) {
+      EXPECT_EQ(left.count(Utf8(entry) + " | (default) = " + Utf8(c.file)), 1u);
+    } else {
+      ExpectNothingRegistered();
+    }
+    guard_.Clear();
+  }
 }
 
 // Registration runs under the system's locale and gives the caller's thread its own

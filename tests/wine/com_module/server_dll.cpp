@@ -19,6 +19,7 @@ HRESULT Missing() { return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND); }
 std::wstring DriverDllPath() { return WindowsPath(QORB_DRIVER_DLL); }
 std::wstring TestServerDllPath() { return WindowsPath(QORB_TEST_SERVER_DLL); }
 std::wstring BrokenServerDllPath() { return WindowsPath(QORB_BROKEN_SERVER_DLL); }
+std::wstring IviTypeLibDllPath() { return WindowsPath(QORB_IVI_TYPELIB_DLL); }
 
 // As COM and regsvr32 load a server: the DLLs beside it are found first.
 ServerDll::ServerDll(const std::wstring& path)

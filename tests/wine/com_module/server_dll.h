@@ -14,6 +14,8 @@ namespace qorb::test {
 std::wstring DriverDllPath();
 std::wstring TestServerDllPath();
 std::wstring BrokenServerDllPath();
+// The stand-in IVI driver type library that the driver's interfaces build on.
+std::wstring IviTypeLibDllPath();
 
 class ServerDll {
  public:

@@ -90,6 +90,14 @@ std::vector<std::wstring> TypeLibraryKeys() {
 
 std::vector<std::wstring> ParentKeys() { return {L"AppID", L"CLSID", L"TypeLib", L"Interface"}; }
 
+std::vector<std::wstring> IviTypeLibraryKeys() {
+  std::vector<std::wstring> keys = {L"TypeLib\\" + RegistryForm(LIBID_IviDriverTypeLib)};
+  for (const IID* iid : {&IID_IIviDriver, &IID_IIviComponentIdentity, &IID_IIviDriverIdentity,
+                         &IID_IIviDriverOperation, &IID_IIviDriverUtility})
+    keys.push_back(L"Interface\\" + RegistryForm(*iid));
+  return keys;
+}
+
 std::set<std::string> ExpectedScriptLines(const std::wstring& module_path) {
   const std::wstring app = AppIdText();
   const std::wstring lib = RegistryForm(LIBID_QORBRTDSimulatorLib);
@@ -143,6 +151,7 @@ std::set<std::string> Surroundings(HKEY classes) {
   std::set<std::wstring> owned;
   for (const auto& k : ScriptKeys()) owned.insert(Lower(k));
   for (const auto& k : TypeLibraryKeys()) owned.insert(Lower(k));
+  for (const auto& k : IviTypeLibraryKeys()) owned.insert(Lower(k));
   std::set<std::string> lines;
   for (const auto& name : ChildNames(classes, L""))
     if (!owned.count(Lower(name))) lines.insert(Utf8(Lower(name)));
@@ -180,6 +189,7 @@ ClassesRoots::~ClassesRoots() {
 RegistryGuard::RegistryGuard(const ClassesRoots& roots) {
   std::vector<std::wstring> owned = ScriptKeys();
   for (const auto& k : TypeLibraryKeys()) owned.push_back(k);
+  for (const auto& k : IviTypeLibraryKeys()) owned.push_back(k);
   for (HKEY root : {roots.machine(), roots.user()}) {
     for (const auto& path : owned) owned_.push_back({root, path, RegistryTree::Read(root, path)});
     for (const auto& path : ParentKeys())

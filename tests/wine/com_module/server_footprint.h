@@ -25,6 +25,9 @@ std::vector<std::wstring> ScriptKeys();
 std::vector<std::wstring> TypeLibraryKeys();
 // Keys that hold the owned ones and stay when the server is unregistered.
 std::vector<std::wstring> ParentKeys();
+// Keys of the IVI driver type library's registration, which tests that hand the
+// driver's objects between apartments make as well.
+std::vector<std::wstring> IviTypeLibraryKeys();
 
 // The scripts' keys and values, as RegistryTree::Lines() renders them, for a server
 // at `module_path`.
@@ -61,8 +64,9 @@ class ClassesRoots {
   HKEY user_ = nullptr;
 };
 
-// Saves every owned key (and whether each parent key exists) below both roots, then
-// clears the owned keys; puts everything back as it was when it goes.
+// Saves every owned key and every key of the IVI driver type library (and whether
+// each parent key exists) below both roots, then clears them; puts everything back
+// as it was when it goes.
 class RegistryGuard {
  public:
   explicit RegistryGuard(const ClassesRoots& roots);

@@ -49,7 +49,9 @@ TEST(ModuleRegistration, RegistersEverythingAndItsReverseLeavesTheRootAsFound) {
   EXPECT_EQ(L"{6e0b3a11-2c4d-4f7e-9a51-0c3d5b7e9a20}",
             classes.Value(L"ComSupportTest.TestCounter.1\\CLSID", L""));
   EXPECT_EQ(L"TestSolo Class", classes.Value(kSoloKey, L""));
-  EXPECT_TRUE(classes.Exists(kTypeLibKey));
+  // The library is registered for its own locale and for the neutral one.
+  for (const wchar_t* locale : {L"\\409\\win64", L"\\0\\win64"})
+    EXPECT_EQ(ComCodeModulePath(), classes.Value(std::wstring(kTypeLibKey) + locale, L""));
   {
     PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
     ASSERT_EQ(S_OK, module.UnregisterServer(true));

@@ -1,0 +1,45 @@
+// The neutral-locale entry of a type library registered for a locale of its own.
+//
+// The system's registration names the library's file under its own locale alone,
+// TypeLib\{library}\<major>.<minor>\<locale>\<platform>, and a lookup for another
+// locale does not find it there. The type-library marshaler looks libraries up for
+// the neutral locale, so without a neutral entry the library's interfaces do not
+// marshal between apartments; and clients on machines with other regional settings
+// meet "Library not registered". The entry ...\<major>.<minor>\0\<platform> beside
+// the library's own names the same file for all of them.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+class TypeLibNeutralLocaleKey {
+ public:
+  // classes: the classes root the library is registered below (not owned).
+  TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& library);
+
+  // Writes the entry naming `file`. A library of the neutral locale gets that entry
+  // from its own registration, so nothing is written for it.
+  HRESULT Write(const std::wstring& file) const;
+
+  // Removes the entry when it names `file` (without regard to case), then its locale
+  // key when nothing is left in it. An entry that names another file belongs to
+  // another installation and stays. Run it before the system's unregistration of the
+  // library, which keeps the version key while another locale's key is in it.
+  HRESULT Remove(const std::wstring& file) const;
+
+  // After the system's unregistration: removes the version key, then the library's
+  // key, when nothing is left in them.
+  HRESULT RemoveEmptyParents() const;
+
+ private:
+  bool Neutral() const { return locale_ == LOCALE_NEUTRAL; }
+
+  HKEY classes_;
+  LCID locale_;
+  std::wstring libraryKey_;  // TypeLib\{library}
+  std::wstring versionKey_;  // ...\<major>.<minor>, hexadecimal as the system writes it
+  std::wstring localeKey_;   // ...\0
+  std::wstring entryKey_;    // ...\<platform>; empty for a platform with no name
+};
