@@ -46,8 +46,11 @@ HRESULT PutDoubles(SAFEARRAY* array, const std::vector<double>& values) {
   return S_OK;
 }
 
-void ReplaceCallerArray(SAFEARRAY** callerArray, ComSafeArray replacement) {
-  SAFEARRAY* earlier = *callerArray;
+HRESULT ReplaceCallerArray(SAFEARRAY** callerArray, ComSafeArray replacement) {
+  if (*callerArray != nullptr) {
+    const HRESULT hr = SafeArrayDestroy(*callerArray);
+    if (FAILED(hr)) return hr;
+  }
   *callerArray = replacement.Detach();
-  if (earlier != nullptr) SafeArrayDestroy(earlier);
+  return S_OK;
 }

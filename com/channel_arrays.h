@@ -25,6 +25,7 @@ ComSafeArray NewDoubleVector(std::size_t count);
 // Stores values[i] at index i, in order, stopping at the first failure, which it returns.
 HRESULT PutDoubles(SAFEARRAY* array, const std::vector<double>& values);
 
-// Hands a complete new array to a caller's [in, out] array pointer; the array the
-// pointer held before is destroyed only now that its replacement is stored.
-void ReplaceCallerArray(SAFEARRAY** callerArray, ComSafeArray replacement);
+// Hands a complete new array to a caller's [in, out] array pointer, destroying the array
+// the pointer held before. When that array cannot be destroyed (it is locked, say), the
+// caller keeps it, the replacement is freed and the failure is returned.
+HRESULT ReplaceCallerArray(SAFEARRAY** callerArray, ComSafeArray replacement);

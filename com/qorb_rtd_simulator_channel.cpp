@@ -100,8 +100,7 @@ HRESULT QORBRTDSimulatorChannel::ReturnArray(SAFEARRAY** callerArray, Fill fill)
   if (array.Get() == nullptr) return ReportError(kMsgOutOfMemory);
   const HRESULT hr = PutDoubles(array.Get(), values);
   if (FAILED(hr)) return hr;  // the new array goes with its owner
-  ReplaceCallerArray(callerArray, std::move(array));
-  return S_OK;
+  return ReplaceCallerArray(callerArray, std::move(array));
 }
 
 // --- Adaptors ------------------------------------------------------------------------

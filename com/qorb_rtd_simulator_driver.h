@@ -226,9 +226,6 @@ class QORBRTDSimulator : public _Driver<QORBRTDSimulator>,
   HRESULT Guarded(Call&& call) noexcept;
   // Hands out another interface of this object.
   HRESULT Facet(REFIID iid, void** out);
-  // The put entry body of one session option on this object, for ResetWithDefaults.
-  HRESULT PutOptionThroughCom(HRESULT (CDriver::*get)(VARIANT_BOOL*),
-                              HRESULT (STDMETHODCALLTYPE IIviDriverOperation::*put)(VARIANT_BOOL));
 
   std::unique_ptr<CQORBRTDSimulatorErrorReporter> reporter;
   bool idQuery = false;  // the IdQuery and Reset arguments of the latest Initialize

@@ -227,29 +227,26 @@ HRESULT QORBRTDSimulator::IIviDriverUtility_ResetWithDefaults() {
   struct Option {
     HRESULT (CDriver::*get)(VARIANT_BOOL*);
     HRESULT (STDMETHODCALLTYPE IIviDriverOperation::*put)(VARIANT_BOOL);
+    bool unsupportedPassedOver;  // a put refused as not supported does not end the method
   };
   static const Option options[] = {
-      {&CDriver::get_Cache, &IIviDriverOperation::put_Cache},
-      {&CDriver::get_InterchangeCheck, &IIviDriverOperation::put_InterchangeCheck},
-      {&CDriver::get_QueryInstrumentStatus, &IIviDriverOperation::put_QueryInstrumentStatus},
-      {&CDriver::get_RangeCheck, &IIviDriverOperation::put_RangeCheck},
-      {&CDriver::get_RecordCoercions, &IIviDriverOperation::put_RecordCoercions},
+      {&CDriver::get_Cache, &IIviDriverOperation::put_Cache, true},
+      {&CDriver::get_InterchangeCheck, &IIviDriverOperation::put_InterchangeCheck, true},
+      {&CDriver::get_QueryInstrumentStatus, &IIviDriverOperation::put_QueryInstrumentStatus, true},
+      {&CDriver::get_RangeCheck, &IIviDriverOperation::put_RangeCheck, true},
+      {&CDriver::get_RecordCoercions, &IIviDriverOperation::put_RecordCoercions, true},
+      {&CDriver::get_Simulate, &IIviDriverOperation::put_Simulate, false},
   };
-  for (const Option& option : options) {
-    hr = PutOptionThroughCom(option.get, option.put);
-    if (FAILED(hr) && hr != kPropertyNotSupported) return hr;
-  }
-  return PutOptionThroughCom(&CDriver::get_Simulate, &IIviDriverOperation::put_Simulate);
-}
-
-HRESULT QORBRTDSimulator::PutOptionThroughCom(
-    HRESULT (CDriver::*get)(VARIANT_BOOL*),
-    HRESULT (STDMETHODCALLTYPE IIviDriverOperation::*put)(VARIANT_BOOL)) {
-  VARIANT_BOOL value = VARIANT_FALSE;
-  const HRESULT hr = Guarded([&] { return (this->*get)(&value); });
-  if (FAILED(hr)) return hr;
   IIviDriverOperation* operation = this;
-  return (operation->*put)(value);
+  for (const Option& option : options) {
+    VARIANT_BOOL value = VARIANT_FALSE;
+    // A failed read ends the method whatever its code: only a put is ever passed over.
+    hr = Guarded([&] { return (this->*option.get)(&value); });
+    if (FAILED(hr)) return hr;
+    hr = (operation->*option.put)(value);
+    if (FAILED(hr) && !(option.unsupportedPassedOver && hr == kPropertyNotSupported)) return hr;
+  }
+  return hr;  // Simulate's put, as it came
 }
 
 HRESULT QORBRTDSimulator::IIviDriverUtility_Disable() {

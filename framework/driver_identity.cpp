@@ -81,7 +81,8 @@ HRESULT CDriver::GetNextInterchangeWarning(BSTR* val) {
   return ReportMethodNotSupported("GetNextInterchangeWarning");
 }
 
-HRESULT CDriver::get_NativeCHandle(LONG*) {
+HRESULT CDriver::get_NativeCHandle(LONG* val) {
+  if (val == nullptr) return ReportNullPointer("get_NativeCHandle", "val");
   return ReportWith(GetErrorReporter(), [](IErrorReporter& r) {
     return r.ReportPropertyNotSupported("get_NativeCHandle", "");
   });

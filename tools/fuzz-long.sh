@@ -2,7 +2,9 @@
 # fuzz-long.sh MINUTES: builds the fuzz flavour and runs every fuzz target for MINUTES
 # minutes over a work copy of its seeds, several at once, then prints per target its
 # executions, coverage and any crash file. Exits 1 when a target found anything (a crash,
-# a failed property, a leak, a time-out or running out of memory).
+# a failed property, a leak, a time-out or running out of memory: a crash file or a
+# sanitizer report in its log); else 2 when a target did not run to its end (it could not
+# start, or it stopped without a report); else 0.
 #
 #   QORB_FUZZ_JOBS=N      targets run at once (default: half the cores)
 #   QORB_FUZZ_RUNS=N      also stop a target after N executions
@@ -25,7 +27,8 @@ seeds=$root/tests/fuzz/corpus
 
 targets=(${QORB_FUZZ_TARGETS:-})
 if [ ${#targets[@]} -eq 0 ]; then
-  for f in "$bin"/fuzz_*; do [ -x "$f" ] && targets+=("${f##*/fuzz_}"); done
+  # Programs only: each smoke run of the tests leaves a fuzz_<name>.corpus folder here.
+  for f in "$bin"/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("${f##*/fuzz_}"); done
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz-long: no fuzz targets in $bin" >&2; exit 1; }
 
@@ -42,14 +45,19 @@ run_one() { # run_one NAME: one target's run; its log and findings stay in $work
 
 echo "fuzz-long: ${#targets[@]} targets, $minutes min each, $jobs at once, work in $work"
 for name in "${targets[@]}"; do
-  [ -x "$bin/fuzz_$name" ] || { echo "fuzz-long: no target fuzz_$name" >&2; exit 2; }
+  [ -f "$bin/fuzz_$name" ] && [ -x "$bin/fuzz_$name" ] ||
+    { echo "fuzz-long: no target fuzz_$name" >&2; exit 2; }
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
   rm -f "$work/$name/status"
   run_one "$name" &
 done
 wait
 
+# The lines with which libFuzzer and the sanitizers report a finding.
+report='^==[0-9]+== ?ERROR: |^SUMMARY: [A-Za-z]*Sanitizer|:[0-9]+:[0-9]+: runtime error: '
+
 found=0
+unfinished=0
 printf '%-24s %14s %8s %8s  %s\n' target executions cov ft result
 for name in "${targets[@]}"; do
   dir=$work/$name
@@ -59,11 +67,19 @@ for name in "${targets[@]}"; do
   status=$(cat "$dir/status" 2>/dev/null || echo "?")
   artifacts=$(ls "$dir/findings" 2>/dev/null)
   result=ok
-  if [ "$status" != 0 ] || [ -n "$artifacts" ]; then
+  if [ -n "$artifacts" ] || grep -qE "$report" "$dir/log" 2>/dev/null; then
     result="FOUND (exit $status; log $dir/log)"
     found=1
+  elif [ "$status" = 126 ] || [ "$status" = 127 ]; then
+    result="NOT RUN: could not start (exit $status; log $dir/log)"
+    unfinished=1
+  elif [ "$status" != 0 ]; then
+    result="STOPPED without a report (exit $status; log $dir/log)"
+    unfinished=1
   fi
   printf '%-24s %14s %8s %8s  %s\n' "$name" "${executions:-?}" "${coverage:-?}" "${features:-?}" "$result"
   for a in $artifacts; do echo "  crash file: $dir/findings/$a"; done
 done
-exit $found
+[ $found = 1 ] && exit 1
+[ $unfinished = 1 ] && exit 2
+exit 0

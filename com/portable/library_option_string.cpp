@@ -1,6 +1,8 @@
 #include "com/portable/library_option_string.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "framework/portable/ascii_text.h"
 
@@ -11,32 +13,49 @@ constexpr const char* kFrameworkKeys[] = {"Model",        "Trace",          "Tra
                                           "TraceSizeMax", "TraceArray",     "TraceArraySizeMax",
                                           "TraceSaveInterval", "TraceTransform"};
 
-}  // namespace
-
-std::vector<std::string> SplitDriverSetupItems(const std::string& driverSetup) {
-  std::vector<std::string> items(1);
-  int depth = 0;
-  for (char c : driverSetup) {
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')' && depth > 0) {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      items.emplace_back();
-      continue;
-    }
-    items.back() += c;
-  }
-  return items;
-}
-
-bool IsFrameworkDriverSetupItem(const std::string& item) {
-  const std::string key = TrimBlanks(item.substr(0, item.find('=')));
+// Whether the item that starts the text has a framework key: the text before its first
+// "=" or "," names it, as the framework's own pair reading would.
+bool StartsWithFrameworkKey(std::string_view text) {
+  const std::string key = TrimBlanks(text.substr(0, text.find_first_of(",=")));
   for (const char* frameworkKey : kFrameworkKeys) {
     if (EqualsNoCase(key, frameworkKey)) return true;
   }
   return false;
 }
+
+// Where the item that starts at `start` ends: at a comma or at the end of the text.
+std::size_t EndOfItem(const std::string& text, std::size_t start) {
+  if (StartsWithFrameworkKey(std::string_view(text).substr(start))) {
+    return std::min(text.find(',', start), text.size());
+  }
+  int depth = 0;
+  std::size_t p = start;
+  for (; p < text.size(); ++p) {
+    if (text[p] == '(') {
+      ++depth;
+    } else if (text[p] == ')' && depth > 0) {
+      --depth;
+    } else if (text[p] == ',' && depth == 0) {
+      break;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitDriverSetupItems(const std::string& driverSetup) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = EndOfItem(driverSetup, start);
+    items.push_back(driverSetup.substr(start, end - start));
+    if (end == driverSetup.size()) return items;
+    start = end + 1;
+  }
+}
+
+bool IsFrameworkDriverSetupItem(const std::string& item) { return StartsWithFrameworkKey(item); }
 
 std::string LibraryDriverSetup(const std::string& driverSetup) {
   const std::vector<std::string> items = SplitDriverSetupItems(driverSetup);

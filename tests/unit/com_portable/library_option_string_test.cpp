@@ -31,7 +31,16 @@ TEST(LibraryDriverSetup, KeepsOnlyTheLibrarysItems) {
       {"slots=(1,2,3),Trace=true,logfile=a.log", "slots=(1,2,3),logfile=a.log"},
       {"Tracer=1, slots=(1)", "Tracer=1, slots=(1)"},
       {"Trace", ""},
-      // Unbalanced parentheses: the rest of the text is one item.
+      // A framework item ends at the next comma whatever its parentheses, as the
+      // framework reads it; a library item keeps its parenthesised commas, and an
+      // unbalanced one runs to the end of the text.
+      {"TraceName=run(1, slots=(1=rtd)", "slots=(1=rtd)"},
+      {"slots=(1=rtd, 2=rtd), Trace=true", "slots=(1=rtd, 2=rtd)"},
+      {"Model=x, slots=(1=rtd,2=rtd)", "slots=(1=rtd,2=rtd)"},
+      {" tRaCeNaMe = a(b , SLOTS = (1 = rtd , 2=rtd) , model = m(,TRACE=(",
+       "SLOTS = (1 = rtd , 2=rtd)"},
+      {"TraceName=a=b, slots=(1)", "slots=(1)"},
+      {"Model=(a, b)", "b)"},  // the framework passed over " b)": the library refuses it
       {"slots=(1,Trace=true", "slots=(1,Trace=true"},
   };
   for (const SetupCase& c : cases) {
@@ -39,11 +48,13 @@ TEST(LibraryDriverSetup, KeepsOnlyTheLibrarysItems) {
   }
 }
 
-TEST(SplitDriverSetupItems, CutsAtCommasOutsideParentheses) {
+TEST(SplitDriverSetupItems, CutsFrameworkItemsAtAnyCommaOthersOutsideParentheses) {
   EXPECT_EQ(SplitDriverSetupItems("a=(1,(2,3)),b=2, c"),
             (std::vector<std::string>{"a=(1,(2,3))", "b=2", " c"}));
   EXPECT_EQ(SplitDriverSetupItems(""), std::vector<std::string>{""});
   EXPECT_EQ(SplitDriverSetupItems(",)"), (std::vector<std::string>{"", ")"}));
+  EXPECT_EQ(SplitDriverSetupItems("Trace=(1,2),b=(3,4),model,(x,y)"),
+            (std::vector<std::string>{"Trace=(1", "2)", "b=(3,4)", "model", "(x,y)"}));
 }
 
 TEST(LibraryOptionString, NamesSimulateAndQueryStatusThenTheDriverSetup) {

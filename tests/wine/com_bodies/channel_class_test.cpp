@@ -17,6 +17,7 @@
 #include "tests/emulator/rtd_card_model.h"
 #include "tests/wine/com_bodies/channel_test_driver.h"
 #include "tests/wine/com_bodies/driver_session.h"
+#include "tests/wine/com_support/allocation_spy.h"
 
 namespace com_bodies {
 namespace {
@@ -141,6 +142,46 @@ TEST_F(ChannelOnCard, AFailedArrayReadKeepsTheCallersArray) {
   EXPECT_EQ((std::vector<double>{1.0, 2.0}), Elements(array));
   EXPECT_EQ(kDriverError, ch1.preset->GetPresetPoints(&array));
   EXPECT_EQ(earlier.Get(), array);
+}
+
+// The caller's earlier array goes only when the system destroys it. One it will not
+// destroy stays the caller's, as it was, and the new array is freed: counted on the task
+// allocator, every block made from before the caller's array to after its release is
+// freed again. Wine destroys a fixed-size array that is not locked like any other, so
+// that one is replaced; a client language holds its fixed arrays locked.
+TEST_F(ChannelOnCard, AnEarlierArrayTheSystemWillNotDestroyStaysTheCallers) {
+  static AllocationSpy spy;  // outlives the test should a leak keep it registered
+  ASSERT_TRUE(SwitchStringCacheOff());
+  const struct {
+    const char* name;
+    USHORT features;  // added to the earlier array's
+    bool locked;
+    HRESULT result;
+  } cases[] = {
+      {"locked", 0, true, DISP_E_ARRAYISLOCKED},
+      {"fixed size and locked", FADF_FIXEDSIZE, true, DISP_E_ARRAYISLOCKED},
+      {"fixed size", FADF_FIXEDSIZE, false, S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(S_OK, CoRegisterMallocSpy(&spy));
+    SAFEARRAY* earlier = Doubles(0, {1.0, 2.0}).Detach();
+    earlier->fFeatures |= c.features;
+    if (c.locked) ASSERT_EQ(S_OK, SafeArrayLock(earlier));
+    SAFEARRAY* array = earlier;
+    EXPECT_EQ(c.result, ch1.channel->GetCoefficients(&array));
+    if (FAILED(c.result)) {
+      EXPECT_EQ(earlier, array);
+      EXPECT_EQ((std::vector<double>{1.0, 2.0}), Elements(array));
+    } else {
+      EXPECT_NE(earlier, array);
+      EXPECT_EQ(3u, Elements(array).size());
+    }
+    if (c.locked && array == earlier) SafeArrayUnlock(array);
+    EXPECT_EQ(S_OK, SafeArrayDestroy(array));
+    EXPECT_EQ(0, spy.Outstanding()) << "blocks of the task allocator leaked";
+    CoRevokeMallocSpy();
+  }
 }
 
 TEST_F(ChannelOnCard, PresetPointsFromAnyLowerBoundGoInIndexOrder) {

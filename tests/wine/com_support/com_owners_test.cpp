@@ -8,71 +8,20 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-#include <atomic>
 #include <utility>
 
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/com_safe_array.h"
 #include "platform/com_support/com_variant.h"
+#include "tests/wine/com_support/allocation_spy.h"
 #include "test_classes.h"
 
 namespace {
 
-// Counts the task allocator's blocks made and freed while it is registered.
-class AllocationSpy final : public IMallocSpy {
- public:
-  LONG Outstanding() const { return outstanding_; }
-
-  STDMETHOD(QueryInterface)(REFIID iid, void** object) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMallocSpy)) {
-      *object = static_cast<IMallocSpy*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return 2; }
-  STDMETHOD_(ULONG, Release)() override { return 1; }
-  STDMETHOD_(SIZE_T, PreAlloc)(SIZE_T size) override { return size; }
-  STDMETHOD_(void*, PostAlloc)(void* actual) override {
-    if (actual != nullptr) ++outstanding_;
-    return actual;
-  }
-  STDMETHOD_(void*, PreFree)(void* request, BOOL spied) override {
-    if (request != nullptr && spied) --outstanding_;
-    return request;
-  }
-  STDMETHOD_(void, PostFree)(BOOL) override {}
-  STDMETHOD_(SIZE_T, PreRealloc)(void* request, SIZE_T size, void** newRequest, BOOL spied) override {
-    reallocFrom_ = spied ? request : nullptr;
-    *newRequest = request;
-    return size;
-  }
-  STDMETHOD_(void*, PostRealloc)(void* actual, BOOL) override {
-    if (reallocFrom_ == nullptr && actual != nullptr) ++outstanding_;
-    if (reallocFrom_ != nullptr && actual == nullptr) --outstanding_;
-    return actual;
-  }
-  STDMETHOD_(void*, PreGetSize)(void* request, BOOL) override { return request; }
-  STDMETHOD_(SIZE_T, PostGetSize)(SIZE_T size, BOOL) override { return size; }
-  STDMETHOD_(void*, PreDidAlloc)(void* request, BOOL) override { return request; }
-  STDMETHOD_(int, PostDidAlloc)(void*, BOOL, int actual) override { return actual; }
-  STDMETHOD_(void, PreHeapMinimize)() override {}
-  STDMETHOD_(void, PostHeapMinimize)() override {}
-
- private:
-  std::atomic<LONG> outstanding_{0};
-  void* reallocFrom_ = nullptr;
-};
-
 struct OwnerFixture : ::testing::Test {
   void SetUp() override {
-    using NoCache = void(WINAPI*)();
-    auto noCache = reinterpret_cast<NoCache>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"oleaut32.dll"), "SetOaNoCache")));
-    ASSERT_NE(nullptr, noCache) << "cannot switch the string cache off";
-    noCache();
+    ASSERT_TRUE(SwitchStringCacheOff()) << "cannot switch the string cache off";
     ASSERT_EQ(S_OK, CoRegisterMallocSpy(&spy));
   }
   void TearDown() override {

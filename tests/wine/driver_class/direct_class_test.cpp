@@ -45,6 +45,8 @@ class ProbeDriver : public QORBRTDSimulator {
   std::vector<std::string> puts;
   std::string refusedPut;
   HRESULT refusal = S_OK;
+  // The framework's read of QueryInstrumentStatus fails with this (see ReadRefusingProbe).
+  HRESULT readRefusal = S_OK;
   HRESULT IIviDriverOperation_put_Cache(VARIANT_BOOL val) override {
     return Put("Cache", val, [&] { return QORBRTDSimulator::IIviDriverOperation_put_Cache(val); });
   }
@@ -89,6 +91,19 @@ class ProbeDriver : public QORBRTDSimulator {
   }
 };
 
+// A probe whose framework read of QueryInstrumentStatus can be refused. The override also
+// takes the COM getter of that name, which its tests do not call.
+class ReadRefusingProbe : public ProbeDriver {
+ public:
+  HRESULT STDMETHODCALLTYPE get_QueryInstrumentStatus(VARIANT_BOOL* val) override {
+    return readRefusal != S_OK ? readRefusal : CDriver::get_QueryInstrumentStatus(val);
+  }
+
+ protected:
+  ReadRefusingProbe() = default;
+  ~ReadRefusingProbe() override = default;
+};
+
 // A new probe object: the client's reference, and the object for its probes.
 struct Probe {
   ComPtr<IQORBRTDSimulator> com;
@@ -97,9 +112,10 @@ struct Probe {
   explicit operator bool() const { return object != nullptr; }
 };
 
+template <class Class = ProbeDriver>
 Probe NewProbe() {
-  CComObject<ProbeDriver>* made = nullptr;
-  EXPECT_EQ(S_OK, CComObject<ProbeDriver>::CreateInstance(&made));
+  CComObject<Class>* made = nullptr;
+  EXPECT_EQ(S_OK, CComObject<Class>::CreateInstance(&made));
   Probe probe;
   if (made == nullptr) return probe;
   EXPECT_EQ(S_OK, made->QueryInterface(__uuidof(IQORBRTDSimulator), probe.com.OutVoid()));
@@ -392,6 +408,26 @@ TEST(ResetWithDefaults, PutsEachOptionAndPassesOverUnsupportedOnes) {
     EXPECT_EQ(std::vector<std::string>(driver->puts.begin(), driver->puts.begin() + 6), all);
     EXPECT_EQ(std::vector<std::string>(driver->puts.begin() + 6, driver->puts.end()),
               std::vector<std::string>(all.begin(), all.begin() + c.putsAfterTheFramework));
+    EXPECT_EQ(S_OK, driver.com->Close());
+  }
+}
+
+// A failed read of an option's current value ends ResetWithDefaults with that failure,
+// even the property-not-supported code that a put is passed over with.
+TEST(ResetWithDefaults, AFailedReadOfAnOptionEndsItAtOnce) {
+  for (const HRESULT refusal : {kPropertyNotSupported, E_ACCESSDENIED}) {
+    SCOPED_TRACE(refusal);
+    Probe driver = NewProbe<ReadRefusingProbe>();
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(S_OK, Initialize(driver.com.Get(), "", kSimulated));
+    driver->readRefusal = refusal;
+    EXPECT_EQ(refusal, As<IIviDriverUtility>(driver.com.Get())->ResetWithDefaults());
+    TakeError();
+    // The framework's pass puts all six; its own pass stops at the option it cannot read.
+    ASSERT_EQ(driver->puts.size(), 6u + 2u);
+    EXPECT_EQ(std::vector<std::string>(driver->puts.begin() + 6, driver->puts.end()),
+              (std::vector<std::string>{"Cache=true", "InterchangeCheck=false"}));
+    driver->readRefusal = S_OK;
     EXPECT_EQ(S_OK, driver.com->Close());
   }
 }

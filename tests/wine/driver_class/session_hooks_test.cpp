@@ -60,6 +60,17 @@ TEST(OpenIO, HandsTheLayerSimulateQueryStatusAndOnlyTheLibrarysDriverSetup) {
   }
 }
 
+// The framework reads a pair only up to the next comma: its item ends there even when it
+// opens a parenthesis, and the slot list after it still reaches the library.
+TEST(OpenIO, AFrameworkItemWithAnOpenParenthesisLeavesTheSlotListToTheLibrary) {
+  Mainframe mainframe;
+  HandedDown handedDown(mainframe);
+  HRESULT hr = E_FAIL;
+  EXPECT_EQ(handedDown.For("", "Simulate=true, DriverSetup=TraceName=run(1, slots=(1=rtd)", &hr),
+            "Simulate=True,QueryInstrStatus=False, DriverSetup = slots=(1=rtd)");
+  EXPECT_EQ(S_OK, hr);
+}
+
 // The status clear of Initialize asks for the I/O object the driver has not got: the
 // session that was opened on the card is closed again and the driver is not initialized.
 TEST(OpenIO, QueryStatusWithoutSimulationOpensTheCardThenFailsInOrder) {

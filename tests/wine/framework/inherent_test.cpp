@@ -78,6 +78,8 @@ TEST_F(Inherent, NullOutputsAreReportedWithTheMethodAndParameterNames) {
   EXPECT_TRUE(Reported(driver->Reporter().Last(), 0x16, {"ErrorQuery", "ErrorMessage"}));
   EXPECT_EQ(driver->CDriver::GetNextInterchangeWarning(nullptr), static_cast<HRESULT>(0x80047058));
   EXPECT_TRUE(Reported(driver->Reporter().Last(), 0x16, {"GetNextInterchangeWarning", "pbstrWarning"}));
+  EXPECT_EQ(driver->get_NativeCHandle(nullptr), static_cast<HRESULT>(0x80047058));
+  EXPECT_TRUE(Reported(driver->Reporter().Last(), 0x16, {"get_NativeCHandle", "val"}));
 }
 
 TEST_F(Inherent, UnsupportedFeaturesAreReportedByName) {
