@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/config_store_access.h"
+#include "framework/config_store_reader.h"
 #include "framework/driver.h"
 #include "framework/report_with.h"
 #include "framework/portable/option_string.h"
@@ -16,6 +17,10 @@ namespace store = config_store_access;
 namespace {
 
 constexpr wchar_t kInitialSettings[] = L"Configurable Initial Settings";
+// The roots of the paths by which store failures name their member.
+constexpr char kSessionPath[] = "DriverSession";
+constexpr char kModulePath[] = "SoftwareModule";
+constexpr char kSettingsPath[] = "Configurable Initial Settings";
 constexpr char kNoSoftwareModule[] =
     "Software module could not be loaded from the IVI Configuration Store.";
 // A virtual-name range names at most this many channels.
@@ -34,19 +39,21 @@ constexpr SessionFlag kSessionFlags[] = {
     {L"Simulate", &InitOptionFlags::simulate},
 };
 
+StoreObject Rooted(IDispatch* object, const char* path) { return StoreObject{ComPtr<IDispatch>(object), path}; }
+
 // The data component "Configurable Initial Settings" of a session or software module as a
 // structure; none when there is no such component (its lookup error is ignored) or it is
 // no structure.
 ComPtr<IIviStructure> InitialSettingsOf(IDispatch* owner) {
-  ComPtr<IDispatch> components;
-  ComPtr<IDispatch> component;
+  ConfigStoreReader quiet(nullptr);
+  StoreObject components;
+  StoreObject component;
   ComPtr<IIviStructure> structure;
-  if (FAILED(store::GetObject(owner, L"DataComponents", &components)) || !components ||
-      FAILED(store::GetItem(components.Get(), kInitialSettings, &component)) || !component) {
-    SetErrorInfo(0, nullptr);
+  if (FAILED(quiet.Object(Rooted(owner, ""), L"DataComponents", &components)) || !components ||
+      FAILED(quiet.Item(components, kInitialSettings, &component))) {
     return structure;
   }
-  component.As(&structure);
+  component.object.As(&structure);
   return structure;
 }
 
@@ -77,9 +84,10 @@ HRESULT CDriver::LoadConfiguration(BSTR resourceNameIn, BSTR optionStringIn) {
     if (SUCCEEDED(hr)) hr = LoadDriverConfiguration(session);
     if (SUCCEEDED(hr)) hr = ParseOptionString(optionString);
     if (SUCCEEDED(hr)) {
-      // A store error here is the store's own, and ends the configuration as it stands.
-      ComPtr<IDispatch> module;
-      const HRESULT read = store::GetObject(session.Get(), L"SoftwareModule", &module);
+      // A store error here ends the configuration as it stands.
+      StoreObject module;
+      const HRESULT read =
+          ConfigStoreReader(GetErrorReporter()).Object(Rooted(session.Get(), kSessionPath), L"SoftwareModule", &module);
       if (FAILED(read)) return read;
       if (module) hr = LoadInstanceNames(static_cast<IIviSoftwareModule*>(module.Get()));
     }
@@ -107,20 +115,22 @@ HRESULT CDriver::LoadDriverConfiguration(IIviDriverSession* pDriverSession) {
   HRESULT hr = LoadVirtualNames(pDriverSession);
   if (FAILED(hr)) return hr;
 
+  ConfigStoreReader reader(GetErrorReporter());
+  const StoreObject session = Rooted(pDriverSession, kSessionPath);
   ioResourceDescriptor.clear();
-  ComPtr<IDispatch> asset;
-  hr = store::GetObject(pDriverSession, L"HardwareAsset", &asset);
+  StoreObject asset;
+  hr = reader.Object(session, L"HardwareAsset", &asset);
   if (FAILED(hr)) return hr;
   if (asset) {
-    hr = store::GetText(asset.Get(), L"IOResourceDescriptor", &ioResourceDescriptor);
+    hr = reader.Text(asset, L"IOResourceDescriptor", &ioResourceDescriptor);
     if (FAILED(hr)) return hr;
   }
   for (const SessionFlag& flag : kSessionFlags) {
-    hr = store::GetBool(pDriverSession, flag.member, &(currentFlags.*flag.flag));
+    hr = reader.Bool(session, flag.member, &(currentFlags.*flag.flag));
     if (FAILED(hr)) return hr;
   }
   std::string sessionDriverSetup;
-  hr = store::GetText(pDriverSession, L"DriverSetup", &sessionDriverSetup);
+  hr = reader.Text(session, L"DriverSetup", &sessionDriverSetup);
   if (FAILED(hr)) return hr;
   return ParseDriverSetup(sessionDriverSetup);
 }
@@ -149,35 +159,34 @@ HRESULT CDriver::LoadConfigurableInitialSettings(const ComPtr<IIviStructure>& sp
   struct ValueType {
     const char* type;
     const IID* iid;
+    const char* interfaceName;
     VARTYPE kept;
   };
   static const ValueType kTypes[] = {
-      {"String", &store::kIidIviString, VT_BSTR},
-      {"Integer", &store::kIidIviInteger, VT_I4},
-      {"Real", &store::kIidIviReal, VT_R8},
-      {"Boolean", &store::kIidIviBoolean, VT_BOOL},
+      {"String", &store::kIidIviString, "IIviString", VT_BSTR},
+      {"Integer", &store::kIidIviInteger, "IIviInteger", VT_I4},
+      {"Real", &store::kIidIviReal, "IIviReal", VT_R8},
+      {"Boolean", &store::kIidIviBoolean, "IIviBoolean", VT_BOOL},
   };
 
-  ComPtr<IDispatch> components;
+  ConfigStoreReader reader(GetErrorReporter());
+  StoreObject components;
   std::int32_t count = 0;
-  HRESULT hr = store::GetObject(spConfigSettings.Get(), L"DataComponents", &components);
-  if (SUCCEEDED(hr) && !components) hr = E_POINTER;
-  if (SUCCEEDED(hr)) hr = store::GetCount(components.Get(), &count);
+  HRESULT hr = reader.RequiredObject(Rooted(spConfigSettings.Get(), kSettingsPath), L"DataComponents", &components);
+  if (SUCCEEDED(hr)) hr = reader.Count(components, &count);
   for (std::int32_t i = 1; SUCCEEDED(hr) && i <= count; ++i) {
-    ComPtr<IDispatch> component;
+    StoreObject component;
     std::string name, type;
-    hr = store::GetItem(components.Get(), i, &component);
-    if (SUCCEEDED(hr) && !component) hr = E_POINTER;
-    if (SUCCEEDED(hr)) hr = store::GetText(component.Get(), L"Name", &name);
-    if (SUCCEEDED(hr)) hr = store::GetText(component.Get(), L"Type", &type);
+    hr = reader.Item(components, i, &component);
+    if (SUCCEEDED(hr)) hr = reader.Text(component, L"Name", &name);
+    if (SUCCEEDED(hr)) hr = reader.Text(component, L"Type", &type);
     if (FAILED(hr)) break;
     for (const ValueType& kind : kTypes) {
       if (!EqualsNoCase(type, kind.type)) continue;
-      ComPtr<IDispatch> typed;
-      ComVariant raw, value;
-      hr = store::QueryDual(component.Get(), *kind.iid, &typed);
-      if (SUCCEEDED(hr)) hr = store::GetValue(typed.Get(), L"Value", raw.Get());
-      if (SUCCEEDED(hr)) hr = VariantChangeType(value.Get(), raw.Get(), 0, kind.kept);
+      StoreObject typed;
+      ComVariant value;
+      hr = reader.Typed(component, *kind.iid, kind.interfaceName, &typed);
+      if (SUCCEEDED(hr)) hr = reader.Converted(typed, L"Value", kind.kept, &value);
       if (FAILED(hr)) break;
       if (kind.kept == VT_BOOL) V_BOOL(value.Get()) = V_BOOL(value.Get()) ? VARIANT_TRUE : VARIANT_FALSE;
       ComVariant& setting = initialSettings[ToLowerAscii(TrimBlanks(name))];
@@ -198,21 +207,21 @@ HRESULT CDriver::ApplyModelSetting() {
 HRESULT CDriver::LoadVirtualNames(IIviDriverSession* pDriverSession) {
   virtualToPhysical.clear();
   physicalToVirtual.clear();
-  ComPtr<IDispatch> names;
+  ConfigStoreReader reader(GetErrorReporter());
+  StoreObject names;
   std::int32_t count = 0;
-  HRESULT hr = store::GetObject(pDriverSession, L"VirtualNames", &names);
+  HRESULT hr = reader.Object(Rooted(pDriverSession, kSessionPath), L"VirtualNames", &names);
   if (SUCCEEDED(hr) && !names) return S_OK;
-  if (SUCCEEDED(hr)) hr = store::GetCount(names.Get(), &count);
+  if (SUCCEEDED(hr)) hr = reader.Count(names, &count);
   for (std::int32_t i = 1; SUCCEEDED(hr) && i <= count; ++i) {
-    ComPtr<IDispatch> entry, ranges;
+    StoreObject entry, ranges;
     std::string name, mapTo;
     std::int32_t rangeCount = 0;
-    hr = store::GetItem(names.Get(), i, &entry);
-    if (SUCCEEDED(hr) && !entry) hr = E_POINTER;
-    if (SUCCEEDED(hr)) hr = store::GetText(entry.Get(), L"Name", &name);
-    if (SUCCEEDED(hr)) hr = store::GetText(entry.Get(), L"MapTo", &mapTo);
-    if (SUCCEEDED(hr)) hr = store::GetObject(entry.Get(), L"VirtualRanges", &ranges);
-    if (SUCCEEDED(hr) && ranges) hr = store::GetCount(ranges.Get(), &rangeCount);
+    hr = reader.Item(names, i, &entry);
+    if (SUCCEEDED(hr)) hr = reader.Text(entry, L"Name", &name);
+    if (SUCCEEDED(hr)) hr = reader.Text(entry, L"MapTo", &mapTo);
+    if (SUCCEEDED(hr)) hr = reader.Object(entry, L"VirtualRanges", &ranges);
+    if (SUCCEEDED(hr) && ranges) hr = reader.Count(ranges, &rangeCount);
     if (FAILED(hr)) break;
     if (rangeCount == 0) {
       virtualToPhysical[ToLowerAscii(name)] = mapTo;
@@ -220,13 +229,12 @@ HRESULT CDriver::LoadVirtualNames(IIviDriverSession* pDriverSession) {
       continue;
     }
     for (std::int32_t r = 1; SUCCEEDED(hr) && r <= rangeCount; ++r) {
-      ComPtr<IDispatch> range;
+      StoreObject range;
       std::int32_t min = 0, max = 0, start = 0;
-      hr = store::GetItem(ranges.Get(), r, &range);
-      if (SUCCEEDED(hr) && !range) hr = E_POINTER;
-      if (SUCCEEDED(hr)) hr = store::GetLong(range.Get(), L"Min", &min);
-      if (SUCCEEDED(hr)) hr = store::GetLong(range.Get(), L"Max", &max);
-      if (SUCCEEDED(hr)) hr = store::GetLong(range.Get(), L"StartingPhysicalIndex", &start);
+      hr = reader.Item(ranges, r, &range);
+      if (SUCCEEDED(hr)) hr = reader.Long(range, L"Min", &min);
+      if (SUCCEEDED(hr)) hr = reader.Long(range, L"Max", &max);
+      if (SUCCEEDED(hr)) hr = reader.Long(range, L"StartingPhysicalIndex", &start);
       if (FAILED(hr) || max < min) continue;
       // In 64 bits nothing wraps: a range too long, or one whose physical indexes leave
       // the 32-bit range, is a bad configuration and is refused.
@@ -256,18 +264,18 @@ HRESULT CDriver::LoadVirtualNames(IIviDriverSession* pDriverSession) {
 }
 
 HRESULT CDriver::LoadInstanceNames(IIviSoftwareModule* pSoftwareModule) {
-  ComPtr<IDispatch> entries;
+  ConfigStoreReader reader(GetErrorReporter());
+  StoreObject entries;
   std::int32_t count = 0;
-  HRESULT hr = store::GetObject(pSoftwareModule, L"PhysicalNames", &entries);
+  HRESULT hr = reader.Object(Rooted(pSoftwareModule, kModulePath), L"PhysicalNames", &entries);
   if (SUCCEEDED(hr) && !entries) return S_OK;
-  if (SUCCEEDED(hr)) hr = store::GetCount(entries.Get(), &count);
+  if (SUCCEEDED(hr)) hr = reader.Count(entries, &count);
   for (std::int32_t i = 1; SUCCEEDED(hr) && i <= count; ++i) {
-    ComPtr<IDispatch> entry;
+    StoreObject entry;
     std::string key, value;
-    hr = store::GetItem(entries.Get(), i, &entry);
-    if (SUCCEEDED(hr) && !entry) hr = E_POINTER;
-    if (SUCCEEDED(hr)) hr = store::GetText(entry.Get(), L"Name", &key);
-    if (SUCCEEDED(hr)) hr = store::GetText(entry.Get(), L"RCName", &value);
+    hr = reader.Item(entries, i, &entry);
+    if (SUCCEEDED(hr)) hr = reader.Text(entry, L"Name", &key);
+    if (SUCCEEDED(hr)) hr = reader.Text(entry, L"RCName", &value);
     if (SUCCEEDED(hr)) instanceNames[key] = value;
   }
   return hr;

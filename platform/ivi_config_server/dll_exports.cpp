@@ -1,5 +1,5 @@
-// Entry points of IviConfigServerStandIn.dll: the class object of the store class and the
-// registration of that class (its CLSID key, in-process, both threading models).
+// Entry points of IviConfigServerStandIn.dll: the class object of the store class, the
+// registration of that class, and a fault switch that only tests call.
 #include <windows.h>
 #include <objbase.h>
 #include <olectl.h>
@@ -7,8 +7,11 @@
 #include <string>
 
 #include "ivi_config_server.h"
+#include "platform/ivi_config_server/class_registration.h"
 #include "platform/ivi_config_server/config_store_object.h"
+#include "platform/ivi_config_server/dual_object.h"
 #include "platform/ivi_config_server/standin_module.h"
+#include "platform/ivi_config_server/test_fault.h"
 
 namespace {
 
@@ -44,15 +47,11 @@ class StoreClassFactory : public IClassFactory {
 
 StoreClassFactory storeClassFactory;
 
-std::wstring ClassKeyPath() {
-  wchar_t clsid[40];
-  StringFromGUID2(CLSID_IviConfigStore, clsid, 40);
-  return std::wstring(L"CLSID\\") + clsid;
-}
-
-LONG SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
-  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+// This module's own path; empty when it does not fit a path buffer.
+std::wstring ModulePath() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(StandInModule(), path, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(path, length);
 }
 
 }  // namespace
@@ -67,27 +66,20 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return ModuleIsInUse() ? S_FALSE : S_OK; }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(StandInModule(), path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return SELFREG_E_CLASS;
-  HKEY key = nullptr;
-  const std::wstring server = ClassKeyPath() + L"\\InprocServer32";
-  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    return SELFREG_E_CLASS;
-  }
-  LONG result = SetText(key, nullptr, path);
-  if (result == ERROR_SUCCESS) result = SetText(key, L"ThreadingModel", L"Both");
-  RegCloseKey(key);
-  if (result == ERROR_SUCCESS &&
-      RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKeyPath().c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-    result = SetText(key, nullptr, L"IVI Configuration Store (stand-in)");
-    RegCloseKey(key);
-  }
-  return result == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
+  return NoThrow([] {
+    const std::wstring path = ModulePath();
+    return path.empty() ? SELFREG_E_CLASS : RegisterStoreClass(path);
+  });
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-  const LONG result = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKeyPath().c_str());
-  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+  return NoThrow([] {
+    const std::wstring path = ModulePath();
+    return path.empty() ? SELFREG_E_CLASS : UnregisterStoreClass(path);
+  });
+}
+
+// For tests of store clients only: see test_fault.h. Not a part of the server's interface.
+extern "C" HRESULT STDAPICALLTYPE StandInSetTestFault(const wchar_t* member, int kind, HRESULT hr) {
+  return NoThrow([&] { return SetTestFault(member, kind, hr); });
 }

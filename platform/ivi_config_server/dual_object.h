@@ -1,6 +1,7 @@
 // The base of every object of the stand-in: one dual interface (with the interfaces it
-// derives from), its IDispatch served from the type library, error information support
-// and a reference count that also keeps the DLL loaded.
+// derives from), its IDispatch served from the type library (where a test's fault, when
+// one is set, takes effect), error information support and a reference count that also
+// keeps the DLL loaded.
 #pragma once
 
 #include <windows.h>
@@ -9,10 +10,12 @@
 
 #include <atomic>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "platform/com_support/com_ptr.h"
 #include "platform/ivi_config_server/standin_module.h"
+#include "platform/ivi_config_server/test_fault.h"
 
 template <class Interface, class... Ancestors>
 class DualObject : public Interface, public ISupportErrorInfo {
@@ -61,12 +64,22 @@ class DualObject : public Interface, public ISupportErrorInfo {
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     if (!typeInfo_) return E_UNEXPECTED;
+    if (count > 0 && ids != nullptr &&
+        FindTestFault(typeInfo_.Get(), names[0]).kind == TestFaultKind::kUnknownName) {
+      ids[0] = DISPID_UNKNOWN;
+      return DISP_E_UNKNOWNNAME;
+    }
     return DispGetIDsOfNames(typeInfo_.Get(), names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (!typeInfo_) return E_UNEXPECTED;
+    std::wstring member;
+    const TestFault fault = FindTestFault(typeInfo_.Get(), id, &member);
+    if (fault.kind != TestFaultKind::kNone && fault.kind != TestFaultKind::kUnknownName) {
+      return ApplyTestFault(fault, member, result, exception);
+    }
     return DispInvoke(static_cast<Interface*>(this), typeInfo_.Get(), id, flags, params, result,
                       exception, argumentError);
   }

@@ -173,6 +173,68 @@ TEST_F(StoreTest, AStoreFileThatCannotBeReadOrParsedIsNoStore) {
   }
 }
 
+// A store that fails while a found session (or the driver's software module) is read
+// ends the configuration with the store's HRESULT and a description that names the member
+// that failed, whatever way the failure came: only an exception the store raised with a
+// description of its own keeps that description.
+TEST_F(StoreTest, EveryStoreFailureNamesItsMemberAndHResult) {
+  const std::string failure = "QORBRTDSimulator: Unrecoverable failure.\r\nIVI Configuration Store member '";
+  struct Row {
+    const char* resource;
+    const wchar_t* member;
+    TestFaultKind kind;
+    HRESULT hr;
+    HRESULT result;
+    std::string description;
+  };
+  const Row rows[] = {
+      {"MyRTD", L"IIviDriverSession.HardwareAsset", TestFaultKind::kUnknownName, S_OK, DISP_E_UNKNOWNNAME,
+       failure + "DriverSession.HardwareAsset' failed: HRESULT 0x80020006."},
+      {"MyRTD", L"IIviHardwareAsset.IOResourceDescriptor", TestFaultKind::kRaiseBare, E_FAIL, E_FAIL,
+       failure + "DriverSession.HardwareAsset.IOResourceDescriptor' failed: HRESULT 0x80004005."},
+      {"MyRTD", L"IIviDriverSession.Simulate", TestFaultKind::kWrongType, S_OK, DISP_E_TYPEMISMATCH,
+       failure + "DriverSession.Simulate' gave no boolean: HRESULT 0x80020005."},
+      {"MyRTD", L"IIviDriverSession.DriverSetup", TestFaultKind::kReturn, E_UNEXPECTED, E_UNEXPECTED,
+       failure + "DriverSession.DriverSetup' failed: HRESULT 0x8000FFFF."},
+      {"MyRTD", L"IIviDriverSession.VirtualNames", TestFaultKind::kReturnWithInfo, E_ACCESSDENIED, E_ACCESSDENIED,
+       failure + "DriverSession.VirtualNames' failed: HRESULT 0x80070005. Test fault on 'VirtualNames'."},
+      {"MyRTD", L"IIviVirtualNameCollection.Item", TestFaultKind::kWrongType, S_OK, DISP_E_TYPEMISMATCH,
+       failure + "DriverSession.VirtualNames.Item(1)' gave no object: HRESULT 0x80020005."},
+      {"MyRTD", L"IIviVirtualRange.Max", TestFaultKind::kRaiseBare, E_OUTOFMEMORY, E_OUTOFMEMORY,
+       failure + "DriverSession.VirtualNames.Item(1).VirtualRanges.Item(1).Max' failed: HRESULT 0x8007000E."},
+      {"MyRTD", L"Type", TestFaultKind::kReturn, E_FAIL, E_FAIL,
+       failure + "Configurable Initial Settings.DataComponents.Item(1).Type' failed: HRESULT 0x80004005."},
+      {"MyRTD", L"IIviReal.Value", TestFaultKind::kUnknownName, S_OK, DISP_E_UNKNOWNNAME,
+       failure + "Configurable Initial Settings.DataComponents.Item(3).Value' failed: HRESULT 0x80020006."},
+      {"MyRTD", L"IIviDriverSession.SoftwareModule", TestFaultKind::kRaiseBare, E_FAIL, E_FAIL,
+       failure + "DriverSession.SoftwareModule' failed: HRESULT 0x80004005."},
+      {"MyRTD", L"IIviPhysicalName.RCName", TestFaultKind::kUnknownName, S_OK, DISP_E_UNKNOWNNAME,
+       failure + "SoftwareModule.PhysicalNames.Item(1).RCName' failed: HRESULT 0x80020006."},
+      {"TCPIP0::192.0.2.77::INSTR", L"IIviPhysicalNameCollection.Count", TestFaultKind::kWrongType, S_OK,
+       DISP_E_TYPEMISMATCH, failure + "SoftwareModule.PhysicalNames.Count' gave no 32-bit integer: HRESULT 0x80020005."},
+      {"MyRTD", L"IIviDriverSession.HardwareAsset", TestFaultKind::kRaise, E_ACCESSDENIED, E_ACCESSDENIED,
+       "Test fault on 'HardwareAsset'."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.description);
+    StandInFault fault(row.member, row.kind, row.hr);
+    ASSERT_EQ(fault.Result(), S_OK);
+    ConfigDriver driver;
+    EXPECT_EQ(driver.Load(row.resource, ""), row.result);
+    EXPECT_EQ(TakeDescription(), row.description);
+  }
+}
+
+// A server that gives no object where the configuration needs one is named too.
+TEST_F(StoreTest, AnItemThatIsNoObjectIsNamed) {
+  StandInFault fault(L"IIviPhysicalNameCollection.Item", TestFaultKind::kReturn, S_OK);
+  ASSERT_EQ(fault.Result(), S_OK);
+  EXPECT_EQ(driver_.Load("MyRTD", ""), E_POINTER);
+  EXPECT_EQ(TakeDescription(),
+            "QORBRTDSimulator: Unrecoverable failure.\r\nIVI Configuration Store member "
+            "'SoftwareModule.PhysicalNames.Item(1)' gave no object: HRESULT 0x80004003.");
+}
+
 TEST(StoreAbsent, WithoutTheStandInTheResourceNameIsUsedUnchanged) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
   {

@@ -271,6 +271,59 @@ TEST_F(StandInTest, AFileThatCannotBeReadOrParsedFailsAndKeepsTheStore) {
   EXPECT_EQ(store->GetDriverSession(name.Get(), gone.Out()), E_INVALIDARG);
 }
 
+// The test fault switch, as store clients meet it through IDispatch: each kind on the
+// member it names (alone, or qualified by its interface), every other member unchanged,
+// and nothing left of it once it is taken away.
+TEST_F(StandInTest, ATestFaultMakesOneMemberFailAsAServerWould) {
+  struct Row {
+    const wchar_t* member;
+    TestFaultKind kind;
+    HRESULT hr;
+    HRESULT call;            // what GetIDsOfNames or Invoke returns
+    HRESULT scode;           // the raised exception's code (DISP_E_EXCEPTION only)
+    bool describedRaise;     // the exception carries a description
+    bool errorInfo;          // error information is pending after the call
+  };
+  const Row rows[] = {
+      {L"IIviDriverSession.HardwareAsset", TestFaultKind::kUnknownName, S_OK, DISP_E_UNKNOWNNAME, 0, false, false},
+      {L"hardwareasset", TestFaultKind::kRaise, E_ACCESSDENIED, DISP_E_EXCEPTION, E_ACCESSDENIED, true, false},
+      {L"HardwareAsset", TestFaultKind::kRaiseBare, E_FAIL, DISP_E_EXCEPTION, E_FAIL, false, false},
+      {L"IIviDriverSession.HardwareAsset", TestFaultKind::kReturn, E_UNEXPECTED, E_UNEXPECTED, 0, false, false},
+      {L"HardwareAsset", TestFaultKind::kReturnWithInfo, E_ACCESSDENIED, E_ACCESSDENIED, 0, false, true},
+      {L"HardwareAsset", TestFaultKind::kWrongType, S_OK, S_OK, 0, false, false},
+      {L"IIviHardwareAsset.HardwareAsset", TestFaultKind::kUnknownName, S_OK, S_OK, 0, false, false},
+  };
+  ComPtr<IIviConfigStore> store = LoadedStore();
+  ComBstr name = ComBstr::Copy(L"MyRTD");
+  ComPtr<IIviDriverSession> session;
+  ASSERT_EQ(store->GetDriverSession(name.Get(), session.Out()), S_OK);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::string(row.member, row.member + wcslen(row.member)) << " kind "
+                                    << static_cast<int>(row.kind));
+    StandInFault fault(row.member, row.kind, row.hr);
+    ASSERT_EQ(fault.Result(), S_OK);
+    SetErrorInfo(0, nullptr);
+    ComVariant value;
+    EXCEPINFO exception{};
+    EXPECT_EQ(GetByName(session.Get(), L"HardwareAsset", value.Get(), nullptr, &exception), row.call);
+    EXPECT_EQ(exception.scode, row.scode);
+    EXPECT_EQ(exception.bstrDescription != nullptr, row.describedRaise);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    ComPtr<IErrorInfo> info;
+    EXPECT_EQ(GetErrorInfo(0, info.Out()) == S_OK, row.errorInfo);
+    if (row.kind == TestFaultKind::kWrongType) EXPECT_EQ(value.Type(), static_cast<VARTYPE>(VT_ARRAY | VT_I4));
+    // The members beside it answer as ever.
+    ComVariant setup;
+    EXPECT_EQ(GetByName(session.Get(), L"DriverSetup", setup.Get()), S_OK);
+  }
+  ComVariant asset;
+  EXPECT_EQ(GetByName(session.Get(), L"HardwareAsset", asset.Get()), S_OK);
+  EXPECT_EQ(asset.Type(), VT_DISPATCH);
+  EXPECT_EQ(StandInFault(L"HardwareAsset", static_cast<TestFaultKind>(7)).Result(), E_INVALIDARG);
+}
+
 TEST(StandInRegistrationTest, UnregisteredTheClassCannotBeCreated) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
   {

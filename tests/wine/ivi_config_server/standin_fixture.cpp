@@ -71,6 +71,18 @@ StandInRegistration::~StandInRegistration() {
   if (dll_) FreeLibrary(dll_);
 }
 
+StandInFault::StandInFault(const wchar_t* member, TestFaultKind kind, HRESULT hr) {
+  dll_ = LoadLibraryW(QORB_STANDIN_DLL);
+  if (dll_ == nullptr) return;
+  set_ = reinterpret_cast<Setter>(reinterpret_cast<void*>(GetProcAddress(dll_, "StandInSetTestFault")));
+  result_ = set_ ? set_(member, static_cast<int>(kind), hr) : E_FAIL;
+}
+
+StandInFault::~StandInFault() {
+  if (set_) set_(nullptr, 0, S_OK);
+  if (dll_) FreeLibrary(dll_);
+}
+
 StoreLocations::StoreLocations() {
   wchar_t buffer[1024];
   const DWORD length = GetEnvironmentVariableW(kProcessDefaultVariable, buffer, 1024);

@@ -1,11 +1,14 @@
 // The IVI Configuration Server stand-in for a test: registered while a StandInRegistration
 // lives, fed from store files the test writes, found through the location settings that
-// StoreLocations sets for the test and restores after it.
+// StoreLocations sets for the test and restores after it, and failing on one member while
+// a StandInFault lives.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "platform/ivi_config_server/test_fault.h"
 
 // Registers the stand-in's store class; unregisters it again when it goes. A class that
 // was registered before is left as it is (and stays registered).
@@ -25,6 +28,23 @@ class StandInRegistration {
 
 // True when the store class is registered now.
 bool StoreClassIsRegistered();
+
+// A test's fault on one member of the stand-in's objects (its kinds and member names are
+// those of the stand-in's test_fault.h), taken away again when it goes.
+class StandInFault {
+ public:
+  StandInFault(const wchar_t* member, TestFaultKind kind, HRESULT hr = S_OK);
+  ~StandInFault();
+  StandInFault(const StandInFault&) = delete;
+  StandInFault& operator=(const StandInFault&) = delete;
+  HRESULT Result() const { return result_; }
+
+ private:
+  using Setter = HRESULT(STDAPICALLTYPE*)(const wchar_t*, int, HRESULT);
+  HMODULE dll_ = nullptr;
+  Setter set_ = nullptr;
+  HRESULT result_ = E_FAIL;
+};
 
 // Sets the process-default location (environment) and the master location (registry) for
 // a test, and puts both back as they were when it goes. An empty text removes a setting.

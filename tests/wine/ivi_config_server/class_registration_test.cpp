@@ -1,0 +1,201 @@
+// The stand-in's registration beside another Configuration Server: it takes the store class
+// only when the class is free or already its own (however its path is spelled), and
+// removes only a class key that names its own file. A class key of another server is left
+// exactly as it was, both ways.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "tests/wine/com_module/registry_tree.h"
+
+namespace {
+
+using qorb::test::RegistryTree;
+
+constexpr wchar_t kClassKey[] = L"CLSID\\{EBC90D48-10D2-4E40-AE35-C993E127B815}";
+const HRESULT kTakenByAnother = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+
+void Write(const std::wstring& path, const wchar_t* name, const std::wstring& value, DWORD type = REG_SZ) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+std::wstring Server() { return std::wstring(kClassKey) + L"\\InprocServer32"; }
+
+std::wstring RegisteredServer() {
+  wchar_t buffer[1024] = L"";
+  DWORD bytes = sizeof buffer;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, Server().c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer, &bytes) !=
+      ERROR_SUCCESS) {
+    return L"<none>";
+  }
+  return buffer;
+}
+
+std::wstring Upper(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(towupper(c));
+  return text;
+}
+
+std::wstring Folder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+// What a class key holds before the stand-in registers: made by `arrange`, given the
+// stand-in's own path.
+struct Holder {
+  const char* what;
+  std::function<void(const std::wstring& own)> arrange;
+  bool another;  // true: the key is another server's and stays as it is
+};
+
+class StandInRegistrationBeside : public ::testing::TestWithParam<Holder> {
+ protected:
+  void SetUp() override {
+    before_ = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey);
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
+    dll_ = LoadLibraryW(QORB_STANDIN_DLL);
+    ASSERT_NE(dll_, nullptr);
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(dll_, path, MAX_PATH), 0u);
+    own_ = path;
+    registerServer_ = Entry("DllRegisterServer");
+    unregisterServer_ = Entry("DllUnregisterServer");
+    ASSERT_TRUE(registerServer_ && unregisterServer_);
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"QORB_STANDIN_FOLDER", nullptr);
+    if (!link_.empty()) DeleteFileW(link_.c_str());
+    EXPECT_TRUE(before_.Restore(HKEY_CLASSES_ROOT, kClassKey));
+    if (dll_) FreeLibrary(dll_);
+  }
+
+  using Entry_t = HRESULT(STDAPICALLTYPE*)();
+  Entry_t Entry(const char* name) {
+    return reinterpret_cast<Entry_t>(reinterpret_cast<void*>(GetProcAddress(dll_, name)));
+  }
+
+  RegistryTree before_;
+  HMODULE dll_ = nullptr;
+  std::wstring own_;
+  std::wstring link_;
+  Entry_t registerServer_ = nullptr;
+  Entry_t unregisterServer_ = nullptr;
+};
+
+TEST_P(StandInRegistrationBeside, TakesOnlyAFreeOrItsOwnClassAndRemovesOnlyItsOwn) {
+  GetParam().arrange(own_);
+  const std::set<std::string> arranged = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines();
+
+  if (GetParam().another) {
+    EXPECT_EQ(registerServer_(), kTakenByAnother);
+    EXPECT_EQ(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines(), arranged);
+    EXPECT_EQ(unregisterServer_(), S_OK);
+    EXPECT_EQ(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines(), arranged);
+    return;
+  }
+  ASSERT_EQ(registerServer_(), S_OK);
+  EXPECT_EQ(RegisteredServer(), own_);
+  ASSERT_EQ(unregisterServer_(), S_OK);
+  EXPECT_FALSE(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Exists());
+  // Unregistering what is no longer there is no failure.
+  EXPECT_EQ(unregisterServer_(), S_OK);
+}
+
+const Holder kHolders[] = {
+    {"nothing", [](const std::wstring&) {}, false},
+    {"an empty server key of a class without a server",
+     [](const std::wstring&) {
+       Write(kClassKey, nullptr, L"IVI Configuration Store (stand-in)");
+       Write(Server(), nullptr, L"");
+       Write(Server(), L"ThreadingModel", L"Both");
+     },
+     false},
+    {"its own path in capitals", [](const std::wstring& own) { Write(Server(), nullptr, Upper(own)); }, false},
+    {"its own path quoted, with blanks",
+     [](const std::wstring& own) { Write(Server(), nullptr, L"  \"" + own + L"\" "); }, false},
+    {"its own path with forward slashes and a detour",
+     [](const std::wstring& own) {
+       std::wstring path = Folder(own) + L"\\..\\" + FileName(Folder(own)) + L"\\" + FileName(own);
+       for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
+       Write(Server(), nullptr, path);
+     },
+     false},
+    {"its own path through an environment reference",
+     [](const std::wstring& own) {
+       SetEnvironmentVariableW(L"QORB_STANDIN_FOLDER", Folder(own).c_str());
+       Write(Server(), nullptr, L"%QORB_STANDIN_FOLDER%\\" + FileName(own), REG_EXPAND_SZ);
+     },
+     false},
+    {"its own path in short form",
+     [](const std::wstring& own) {
+       wchar_t shortPath[MAX_PATH] = L"";
+       ASSERT_GT(GetShortPathNameW(own.c_str(), shortPath, MAX_PATH), 0u);
+       Write(Server(), nullptr, shortPath);
+     },
+     false},
+    {"another server's path",
+     [](const std::wstring&) {
+       Write(kClassKey, nullptr, L"IviConfigStore Class");
+       Write(Server(), nullptr, L"C:\\Program Files\\IVI Foundation\\IVI\\Bin\\IviConfigServer.dll");
+       Write(Server(), L"ThreadingModel", L"Both");
+       Write(std::wstring(kClassKey) + L"\\ProgID", nullptr, L"IviConfigServer.IviConfigStore.1");
+     },
+     true},
+    {"another server's path through an environment reference",
+     [](const std::wstring&) {
+       Write(Server(), nullptr, L"%ProgramFiles%\\IVI Foundation\\IVI\\Bin\\IviConfigServer.dll", REG_EXPAND_SZ);
+     },
+     true},
+    {"a server of the same file name in another folder",
+     [](const std::wstring& own) { Write(Server(), nullptr, L"C:\\windows\\system32\\" + FileName(own)); }, true},
+    {"a bare file name, found by a search the registry does not show",
+     [](const std::wstring& own) { Write(Server(), nullptr, FileName(own)); }, true},
+    {"a local server",
+     [](const std::wstring&) { Write(std::wstring(kClassKey) + L"\\LocalServer32", nullptr, L"C:\\ivi\\server.exe"); },
+     true},
+    {"an empty server key beside a ProgID",
+     [](const std::wstring&) {
+       Write(Server(), nullptr, L"");
+       Write(std::wstring(kClassKey) + L"\\ProgID", nullptr, L"IviConfigServer.IviConfigStore.1");
+     },
+     true},
+    {"an empty server key in a class with an AppID",
+     [](const std::wstring&) {
+       Write(Server(), nullptr, L"");
+       Write(kClassKey, L"AppID", L"{00000000-0000-0000-0000-000000000001}");
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Holders, StandInRegistrationBeside, ::testing::ValuesIn(kHolders),
+                         [](const ::testing::TestParamInfo<Holder>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                           return name;
+                         });
+
+// A second name of the same file (a hard link beside it) still names the stand-in.
+TEST_F(StandInRegistrationBeside, AHardLinkToItsFileIsItsOwn) {
+  link_ = Folder(own_) + L"\\qorb-standin-link.dll";
+  DeleteFileW(link_.c_str());
+  if (!CreateHardLinkW(link_.c_str(), own_.c_str(), nullptr)) {
+    link_.clear();
+    GTEST_SKIP() << "no hard links on this file system";
+  }
+  Write(Server(), nullptr, link_);
+  ASSERT_EQ(registerServer_(), S_OK);
+  EXPECT_EQ(RegisteredServer(), own_);
+  ASSERT_EQ(unregisterServer_(), S_OK);
+  EXPECT_FALSE(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Exists());
+}
+
+}  // namespace
