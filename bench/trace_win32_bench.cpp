@@ -2,11 +2,12 @@
 //
 // A simulated channel call (the preset mode of CH1, Simulate on) through the
 // implementation layer, made three ways: bare; through the COM entry-body pattern every
-// driver method runs (object lock, call context, checks, trace records, method trace,
-// adaptor) with tracing off; and the same with tracing on into a file. Target: tracing
-// off adds under 5% to the simulated COM call. The object here stands in for the channel
-// class (its lock, its driver's call-context stack, the implementation object as its
-// adaptor's target); once the driver's COM classes exist they take its place.
+// driver method runs (object lock, call context, checks, trace, adaptor) with tracing off;
+// and the same with tracing on into a file. The trace's part with tracing off is the
+// body's own trace step (entry_body::RunTraced) around the bare call, less the bare call.
+// Target: tracing off adds at most 5% to the simulated COM call. The object here stands in
+// for the channel class (its lock, its driver's call-context stack, the implementation
+// object as its adaptor's target).
 // Usage: trace_win32_bench [calls]
 #include <windows.h>
 
@@ -111,30 +112,33 @@ int Run(int calls) {
     QORBRTDSimulatorPresetModeEnum mode;
     com->get_Mode(&mode);
   };
-  // The trace's part of a body, tracing off: its record and the method trace, alone.
-  const auto traceParts = [&](int) {
+  // The body's trace step around the bare call, as get_Mode runs it: with tracing off, the
+  // check alone.
+  static const CCallContext context(__uuidof(IQORBRTDSimulatorChannelPreset), "IQORBRTDSimulatorChannelPreset",
+                                    "get_Mode");
+  const auto traceStep = [&](int) {
     QORBRTDSimulatorPresetModeEnum mode{};
     HRESULT hr = S_OK;
-    CMethodTrace trace(&writer, "IQORBRTDSimulatorChannelPreset", "get_Mode", &hr,
-                       {new CTraceParameter("val", &mode), nullptr});
-    std::int32_t value = 0;
-    preset.get_Mode(&value);
+    auto adaptor = [&] {
+      std::int32_t value = 0;
+      preset.get_Mode(&value);
+      return S_OK;
+    };
+    entry_body::RunTraced(&channel, context, &hr, adaptor, entry_body::Out("val", &mode, "val", entry_body::kClear));
   };
-  // The same without its record: what a body that made records only while tracing would pay.
-  const auto traceWithoutRecords = [&](int) {
-    HRESULT hr = S_OK;
-    CMethodTrace trace(&writer, "IQORBRTDSimulatorChannelPreset", "get_Mode", &hr, {nullptr});
-    std::int32_t value = 0;
-    preset.get_Mode(&value);
+  // What one parameter record costs, made and freed: what each traced parameter would add
+  // to an untraced call if records were made whether tracing is on or not.
+  const auto record = [&](int) {
+    QORBRTDSimulatorPresetModeEnum mode{};
+    std::unique_ptr<CTraceParameter> made(new CTraceParameter("val", &mode));
   };
   bare(0);
   viaCom(0);
-  traceParts(0);
+  traceStep(0);
   const double bareNs = bench::BestNanosecondsPerCall(calls, kRepeats, bare);
   const double offNs = bench::BestNanosecondsPerCall(calls, kRepeats, viaCom);
-  const double traceOffNs = std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceParts) - bareNs);
-  const double bareTraceNs =
-      std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceWithoutRecords) - bareNs);
+  const double traceOffNs = std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceStep) - bareNs);
+  const double recordNs = bench::BestNanosecondsPerCall(calls, kRepeats, record);
   const double onNs = [&] {
     writer.Open();
     const double ns = bench::BestNanosecondsPerCall(calls / 10, kRepeats, viaCom);
@@ -149,10 +153,9 @@ int Run(int calls) {
   std::printf("  COM method body, tracing off:    %8.0f ns/op\n", offNs);
   std::printf("  COM method body, tracing to file:%8.0f ns/op\n", onNs);
   const double share = 100.0 * traceOffNs / offNs;
-  std::printf("  the trace's part with tracing off: %.0f ns, %.1f%% of the call (target < 5%%: %s)\n", traceOffNs,
-              share, share < 5.0 ? "met" : "NOT met");
-  std::printf("    of which the method trace itself: %.0f ns (%.1f%%); the rest is its parameter record\n",
-              bareTraceNs, 100.0 * bareTraceNs / offNs);
+  std::printf("  the trace's part with tracing off: %.0f ns, %.1f%% of the call (target <= 5%%: %s)\n", traceOffNs,
+              share, bench::Verdict(share <= 5.0));
+  std::printf("  one parameter record made and freed (made only while tracing): %.0f ns\n", recordNs);
   return 0;
 }
 

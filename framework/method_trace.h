@@ -3,7 +3,9 @@
 // start (name, interface, start time, thread, time stamp, In and InOut parameters) at once
 // and completes it (Out and InOut parameters, HRESULT with the error message, execution
 // time) when it goes, whatever the way out. Whether it writes is decided once, at
-// construction. When the trace is off it costs the parameter records and nothing else.
+// construction. A caller that builds the parameter records only for a traced call asks
+// WillTrace first and, when it answers false, makes the untraced form instead: that form
+// writes nothing and costs a check, yet still closes the file that Close asked to close.
 #pragma once
 
 #include <windows.h>
@@ -19,18 +21,26 @@ class CTraceParameter;
 class CMethodTrace {
  public:
   static constexpr int kMaxParameters = 25;
+  enum NotTraced { kNotTraced };
+
+  // Whether a method that begins now is traced: the writer's file is open.
+  static bool WillTrace(const CTraceWriter* writer) {
+    return writer != nullptr && writer->GetState() == CTraceWriter::kTraceOpen;
+  }
 
   // Takes ownership of the parameter records up to the first null; the first 25 are
   // traced and any further ones are freed at once. The names are copied only when the
   // trace is active. result is the method's HRESULT variable, read at the end.
-  // Inline so that a call with tracing off costs only what it must: keeping the records
-  // and, at the end, freeing them.
   CMethodTrace(CTraceWriter* writer, const char* interfaceName, const char* methodName, HRESULT* result,
                std::initializer_list<CTraceParameter*> parameters)
       : writer_(writer), result_(result) {
     TakeParameters(parameters);
-    if (writer_ != nullptr && writer_->GetState() == CTraceWriter::kTraceOpen) Begin(interfaceName, methodName);
+    if (WillTrace(writer_)) Begin(interfaceName, methodName);
   }
+  // The trace of a call found untraced by WillTrace: no record, whatever the writer's state
+  // becomes during the call. Inline, with the destructor, so that an untraced call costs
+  // the check and nothing else.
+  CMethodTrace(CTraceWriter* writer, NotTraced) : writer_(writer), result_(nullptr) {}
   virtual ~CMethodTrace() {
     if (active_ || (writer_ != nullptr && writer_->IsClosePendingForThisThread())) End();
     FreeParameters();
