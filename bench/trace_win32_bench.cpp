@@ -5,10 +5,11 @@
 // driver method runs (object lock, call context, checks, trace, adaptor) with tracing off;
 // and the same with tracing on into a file. The trace's part with tracing off is the
 // body's own trace step (entry_body::RunTraced) around the bare call, less the bare call.
-// Target: tracing off adds at most 5% to the simulated COM call. The object here stands in
-// for the channel class (its lock, its driver's call-context stack, the implementation
-// object as its adaptor's target).
-// Usage: trace_win32_bench [calls]
+// Target: tracing off adds at most 5% to the simulated COM call. The paths are taken in
+// turns, round after round, and the medians over the rounds are printed (the share is the
+// median of each round's own share). The object here stands in for the channel class (its
+// lock, its driver's call-context stack, the implementation object as its adaptor's target).
+// Usage: trace_win32_bench [calls per round]
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "access/qorb_exception.h"
 #include "bench/bench_measure.h"
@@ -31,7 +33,7 @@
 
 namespace {
 
-constexpr int kRepeats = 7;
+constexpr int kRounds = 15;
 
 // The driver's call-context stack as the driver object keeps it: per thread, under a lock.
 class BenchDriver {
@@ -132,30 +134,37 @@ int Run(int calls) {
     QORBRTDSimulatorPresetModeEnum mode{};
     std::unique_ptr<CTraceParameter> made(new CTraceParameter("val", &mode));
   };
-  bare(0);
-  viaCom(0);
-  traceStep(0);
-  const double bareNs = bench::BestNanosecondsPerCall(calls, kRepeats, bare);
-  const double offNs = bench::BestNanosecondsPerCall(calls, kRepeats, viaCom);
-  const double traceOffNs = std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceStep) - bareNs);
-  const double recordNs = bench::BestNanosecondsPerCall(calls, kRepeats, record);
-  const double onNs = [&] {
+  // In turns, round after round: a busy moment of the machine falls on all paths of a
+  // round alike, and each figure is the median over the rounds.
+  std::vector<double> bareNs, offNs, traceOffNs, shares, recordNs, onNs;
+  for (int round = -1; round < kRounds; ++round) {
+    const double bareRound = bench::NanosecondsOf(calls, bare);
+    const double stepRound = bench::NanosecondsOf(calls, traceStep);
+    const double offRound = bench::NanosecondsOf(calls, viaCom);
+    const double recordRound = bench::NanosecondsOf(calls, record);
     writer.Open();
-    const double ns = bench::BestNanosecondsPerCall(calls / 10, kRepeats, viaCom);
+    const double onRound = bench::NanosecondsOf(std::max(1, calls / 20), viaCom);
     writer.Close();
-    return ns;
-  }();
+    if (round < 0) continue;  // warming up
+    bareNs.push_back(bareRound);
+    offNs.push_back(offRound);
+    traceOffNs.push_back(stepRound - bareRound);
+    shares.push_back(100.0 * (stepRound - bareRound) / offRound);
+    recordNs.push_back(recordRound);
+    onNs.push_back(onRound);
+  }
   DeleteFileW(file.c_str());
   simulated->Close();
 
-  std::printf("simulated get_Mode of CH1's preset, best of %d runs of %d calls\n", kRepeats, calls);
-  std::printf("  implementation layer alone:      %8.0f ns/op\n", bareNs);
-  std::printf("  COM method body, tracing off:    %8.0f ns/op\n", offNs);
-  std::printf("  COM method body, tracing to file:%8.0f ns/op\n", onNs);
-  const double share = 100.0 * traceOffNs / offNs;
-  std::printf("  the trace's part with tracing off: %.0f ns, %.1f%% of the call (target <= 5%%: %s)\n", traceOffNs,
-              share, bench::Verdict(share <= 5.0));
-  std::printf("  one parameter record made and freed (made only while tracing): %.0f ns\n", recordNs);
+  std::printf("simulated get_Mode of CH1's preset, %d calls of each per round, %d rounds in turns, medians\n", calls,
+              kRounds);
+  std::printf("  implementation layer alone:       %8.0f ns/op\n", bench::Median(bareNs));
+  std::printf("  COM method body, tracing off:     %8.0f ns/op\n", bench::Median(offNs));
+  std::printf("  COM method body, tracing to file: %8.0f ns/op\n", bench::Median(onNs));
+  const double share = bench::Median(shares);
+  std::printf("  the trace's part with tracing off: %.1f ns, %.1f%% of the call (target <= 5%%: %s)\n",
+              bench::Median(traceOffNs), share, bench::Verdict(share <= 5.0));
+  std::printf("  one parameter record made and freed (made only while tracing): %.0f ns\n", bench::Median(recordNs));
   return 0;
 }
 
