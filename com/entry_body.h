@@ -14,9 +14,9 @@
 //   6. refuse the first null output pointer, in declaration order (message 0x16 with
 //      the method and the parameter's traced name);
 //   7. clear the [out, retval] values;
-//   8. make the method trace; when tracing, with the trace records (entry record);
+//   8. when tracing, make the trace records and the method trace (entry record);
 //   9. call the adaptor and keep its HRESULT;
-//  10. end the trace (exit record), pop the call context;
+//  10. end the trace (exit record; the close Close asked for), pop the call context;
 //  11. unlock and return.
 // Calls refused in steps 3, 4 and 6, and every call while the trace is not open, allocate
 // no trace record and write no trace. An exception ends the call with E_OUTOFMEMORY
@@ -215,8 +215,8 @@ void RunTraced(T* self, const CCallContext& context, HRESULT* result, Adaptor& a
                const Params&... params) {
   CTraceWriter* writer = self->GetTraceWriter();
   if (!CMethodTrace::WillTrace(writer)) {
-    const CMethodTrace untraced(writer, CMethodTrace::kNotTraced);
-    CallAdaptor(result, adaptor);
+    CallAdaptor(result, adaptor);  // never throws
+    CMethodTrace::EndUntraced(writer);
     return;
   }
   // Owned until the trace takes them, so that a failed allocation frees those made.

@@ -4,8 +4,8 @@
 // and completes it (Out and InOut parameters, HRESULT with the error message, execution
 // time) when it goes, whatever the way out. Whether it writes is decided once, at
 // construction. A caller that builds the parameter records only for a traced call asks
-// WillTrace first and, when it answers false, makes the untraced form instead: that form
-// writes nothing and costs a check, yet still closes the file that Close asked to close.
+// WillTrace first; when it answers false, the caller makes no trace and calls EndUntraced
+// once the call is over, which closes the file that Close asked to close.
 #pragma once
 
 #include <windows.h>
@@ -21,11 +21,16 @@ class CTraceParameter;
 class CMethodTrace {
  public:
   static constexpr int kMaxParameters = 25;
-  enum NotTraced { kNotTraced };
 
   // Whether a method that begins now is traced: the writer's file is open.
   static bool WillTrace(const CTraceWriter* writer) {
     return writer != nullptr && writer->GetState() == CTraceWriter::kTraceOpen;
+  }
+  // The end of a call found untraced by WillTrace: what the trace's destructor does for an
+  // inactive trace, the close that Close (or a failed Initialize) asked for. Inline, so that
+  // an untraced call costs two checks and nothing else.
+  static void EndUntraced(CTraceWriter* writer) {
+    if (writer != nullptr && writer->IsClosePendingForThisThread()) CloseAsAsked(writer);
   }
 
   // Takes ownership of the parameter records up to the first null; the first 25 are
@@ -37,10 +42,6 @@ class CMethodTrace {
     TakeParameters(parameters);
     if (WillTrace(writer_)) Begin(interfaceName, methodName);
   }
-  // The trace of a call found untraced by WillTrace: no record, whatever the writer's state
-  // becomes during the call. Inline, with the destructor, so that an untraced call costs
-  // the check and nothing else.
-  CMethodTrace(CTraceWriter* writer, NotTraced) : writer_(writer), result_(nullptr) {}
   virtual ~CMethodTrace() {
     if (active_ || (writer_ != nullptr && writer_->IsClosePendingForThisThread())) End();
     FreeParameters();
@@ -57,6 +58,7 @@ class CMethodTrace {
   void TakeParameters(std::initializer_list<CTraceParameter*> parameters);
   void Begin(const char* interfaceName, const char* methodName);
   void End();
+  static void CloseAsAsked(CTraceWriter* writer);
   void FreeParameters();
   HRESULT WriteParameters(bool entry);
   void WriteResult();
