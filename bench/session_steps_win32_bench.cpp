@@ -16,9 +16,9 @@
 //    interface table (as C init and close do).
 //
 // Paths are taken in turns, round after round, and medians are printed. Part 1 opens
-// (6 paths x (1 + sessions x rounds)) connections, about 260 at scale 1, so that a run
-// leaves few local ports in TIME_WAIT.
-// Usage: session_steps_win32_bench [scale]   (calls per round grow with scale; default 1)
+// 6 paths x (1 + 6 sessions x 7 rounds) = 258 connections whatever the scale, so that a run
+// leaves few local ports in TIME_WAIT; the scale lengthens part 2 alone.
+// Usage: session_steps_win32_bench [scale]   (calls per round of part 2 grow with scale; default 1)
 #include <windows.h>
 #include <objbase.h>
 
@@ -64,7 +64,7 @@ void ImplementationSession(const std::string& resource) {
   root->Close();
 }
 
-void WholeSessions(int scale) {
+void WholeSessions() {
   bench::EmulatedCard card;
   const std::string resource = card.Resource();
   ComPtr<IQORBRTDSimulator> kept;
@@ -72,7 +72,7 @@ void WholeSessions(int scale) {
                   "CreateInstance");
   const ComBstr resourceText = ComBstr::FromNarrow(resource, CP_ACP);
   const ComBstr options = ComBstr::FromNarrow(bench::kCardOptions, CP_ACP);
-  const int sessions = 6 * scale;
+  const int sessions = 6;
   const auto figures = bench::TakeTurns(
       {{"raw client's session", [&](int) { bench::RawSession(card); }},
        {"raw, with the identity reads", [&](int) { RawSessionWithIdentity(card); }, 1, false},
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   if (!com.Ok()) return 1;
   try {
     bench::DriverClassRegistration registration;
-    WholeSessions(scale);
+    WholeSessions();
     StepsWithoutConnection(scale);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "session_steps_win32_bench: %s\n", failure.what());
