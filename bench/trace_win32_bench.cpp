@@ -2,12 +2,14 @@
 //
 // A simulated channel call (the preset mode of CH1, Simulate on) through the
 // implementation layer, made three ways: bare; through the COM entry-body pattern every
-// driver method runs (object lock, call context, checks, trace records, method trace,
-// adaptor) with tracing off; and the same with tracing on into a file. Target: tracing
-// off adds under 5% to the simulated COM call. The object here stands in for the channel
-// class (its lock, its driver's call-context stack, the implementation object as its
-// adaptor's target); once the driver's COM classes exist they take its place.
-// Usage: trace_win32_bench [calls]
+// driver method runs (object lock, call context, checks, trace, adaptor) with tracing off;
+// and the same with tracing on into a file. The trace's part with tracing off is the
+// body's own trace step (entry_body::RunTraced) around the bare call, less the bare call.
+// Target: tracing off adds at most 5% to the simulated COM call. The paths are taken in
+// turns, round after round, and the medians over the rounds are printed (the share is the
+// median of each round's own share). The object here stands in for the channel class (its
+// lock, its driver's call-context stack, the implementation object as its adaptor's target).
+// Usage: trace_win32_bench [calls per round]
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "access/qorb_exception.h"
 #include "bench/bench_measure.h"
@@ -30,7 +33,7 @@
 
 namespace {
 
-constexpr int kRepeats = 7;
+constexpr int kRounds = 15;
 
 // The driver's call-context stack as the driver object keeps it: per thread, under a lock.
 class BenchDriver {
@@ -111,48 +114,57 @@ int Run(int calls) {
     QORBRTDSimulatorPresetModeEnum mode;
     com->get_Mode(&mode);
   };
-  // The trace's part of a body, tracing off: its record and the method trace, alone.
-  const auto traceParts = [&](int) {
+  // The body's trace step around the bare call, as get_Mode runs it: with tracing off, the
+  // check alone.
+  static const CCallContext context(__uuidof(IQORBRTDSimulatorChannelPreset), "IQORBRTDSimulatorChannelPreset",
+                                    "get_Mode");
+  const auto traceStep = [&](int) {
     QORBRTDSimulatorPresetModeEnum mode{};
     HRESULT hr = S_OK;
-    CMethodTrace trace(&writer, "IQORBRTDSimulatorChannelPreset", "get_Mode", &hr,
-                       {new CTraceParameter("val", &mode), nullptr});
-    std::int32_t value = 0;
-    preset.get_Mode(&value);
+    auto adaptor = [&] {
+      std::int32_t value = 0;
+      preset.get_Mode(&value);
+      return S_OK;
+    };
+    entry_body::RunTraced(&channel, context, &hr, adaptor, entry_body::Out("val", &mode, "val", entry_body::kClear));
   };
-  // The same without its record: what a body that made records only while tracing would pay.
-  const auto traceWithoutRecords = [&](int) {
-    HRESULT hr = S_OK;
-    CMethodTrace trace(&writer, "IQORBRTDSimulatorChannelPreset", "get_Mode", &hr, {nullptr});
-    std::int32_t value = 0;
-    preset.get_Mode(&value);
+  // What one parameter record costs, made and freed: what each traced parameter would add
+  // to an untraced call if records were made whether tracing is on or not.
+  const auto record = [&](int) {
+    QORBRTDSimulatorPresetModeEnum mode{};
+    std::unique_ptr<CTraceParameter> made(new CTraceParameter("val", &mode));
   };
-  bare(0);
-  viaCom(0);
-  traceParts(0);
-  const double bareNs = bench::BestNanosecondsPerCall(calls, kRepeats, bare);
-  const double offNs = bench::BestNanosecondsPerCall(calls, kRepeats, viaCom);
-  const double traceOffNs = std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceParts) - bareNs);
-  const double bareTraceNs =
-      std::max(0.0, bench::BestNanosecondsPerCall(calls, kRepeats, traceWithoutRecords) - bareNs);
-  const double onNs = [&] {
+  // In turns, round after round: a busy moment of the machine falls on all paths of a
+  // round alike, and each figure is the median over the rounds.
+  std::vector<double> bareNs, offNs, traceOffNs, shares, recordNs, onNs;
+  for (int round = -1; round < kRounds; ++round) {
+    const double bareRound = bench::NanosecondsOf(calls, bare);
+    const double stepRound = bench::NanosecondsOf(calls, traceStep);
+    const double offRound = bench::NanosecondsOf(calls, viaCom);
+    const double recordRound = bench::NanosecondsOf(calls, record);
     writer.Open();
-    const double ns = bench::BestNanosecondsPerCall(calls / 10, kRepeats, viaCom);
+    const double onRound = bench::NanosecondsOf(std::max(1, calls / 20), viaCom);
     writer.Close();
-    return ns;
-  }();
+    if (round < 0) continue;  // warming up
+    bareNs.push_back(bareRound);
+    offNs.push_back(offRound);
+    traceOffNs.push_back(stepRound - bareRound);
+    shares.push_back(100.0 * (stepRound - bareRound) / offRound);
+    recordNs.push_back(recordRound);
+    onNs.push_back(onRound);
+  }
   DeleteFileW(file.c_str());
   simulated->Close();
 
-  std::printf("simulated get_Mode of CH1's preset, best of %d runs of %d calls\n", kRepeats, calls);
-  std::printf("  implementation layer alone:      %8.0f ns/op\n", bareNs);
-  std::printf("  COM method body, tracing off:    %8.0f ns/op\n", offNs);
-  std::printf("  COM method body, tracing to file:%8.0f ns/op\n", onNs);
-  const double share = 100.0 * traceOffNs / offNs;
-  std::printf("  the trace's part with tracing off: %.0f ns, %.1f%% of the call (target < 5%%: %s)\n", traceOffNs,
-              share, share < 5.0 ? "met" : "NOT met");
-  std::printf("    of which the method trace itself: %.0f ns (%.1f%%); the rest is its parameter record\n",
-              bareTraceNs, 100.0 * bareTraceNs / offNs);
+  std::printf("simulated get_Mode of CH1's preset, %d calls of each per round, %d rounds in turns, medians\n", calls,
+              kRounds);
+  std::printf("  implementation layer alone:       %8.0f ns/op\n", bench::Median(bareNs));
+  std::printf("  COM method body, tracing off:     %8.0f ns/op\n", bench::Median(offNs));
+  std::printf("  COM method body, tracing to file: %8.0f ns/op\n", bench::Median(onNs));
+  const double share = bench::Median(shares);
+  std::printf("  the trace's part with tracing off: %.1f ns, %.1f%% of the call (target <= 5%%: %s)\n",
+              bench::Median(traceOffNs), share, bench::Verdict(share <= 5.0));
+  std::printf("  one parameter record made and freed (made only while tracing): %.0f ns\n", bench::Median(recordNs));
   return 0;
 }
 

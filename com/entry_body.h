@@ -14,13 +14,14 @@
 //   6. refuse the first null output pointer, in declaration order (message 0x16 with
 //      the method and the parameter's traced name);
 //   7. clear the [out, retval] values;
-//   8. make the trace records and the method trace (entry record when tracing);
+//   8. when tracing, make the trace records and the method trace (entry record);
 //   9. call the adaptor and keep its HRESULT;
-//  10. end the trace (exit record), pop the call context;
+//  10. end the trace (exit record; the close Close asked for), pop the call context;
 //  11. unlock and return.
-// Calls refused in steps 3, 4 and 6 allocate no trace record and write no trace. An
-// exception ends the call with E_OUTOFMEMORY (std::bad_alloc) or E_UNEXPECTED (any
-// other); when it comes from the adaptor the exit record shows that result.
+// Calls refused in steps 3, 4 and 6, and every call while the trace is not open, allocate
+// no trace record and write no trace. An exception ends the call with E_OUTOFMEMORY
+// (std::bad_alloc) or E_UNEXPECTED (any other); when it comes from the adaptor the exit
+// record shows that result.
 //
 // The object type T is the COM class: it supplies Lock/Unlock (its object base) and
 // the node operations GetDriver, IsInitialized, ReportError and GetTraceWriter.
@@ -188,24 +189,16 @@ HRESULT Refuse(T* self, const CCallContext& context, Initialization initializati
 
 // The method trace over the records (a null-ended list in the trace's terms: the
 // initializer list holds exactly the records, in declaration order).
-template <class T, class Release, std::size_t... I>
-CMethodTrace MakeTrace(T* self, const CCallContext& context, HRESULT* result, Release& release,
+template <class Release, std::size_t... I>
+CMethodTrace MakeTrace(CTraceWriter* writer, const CCallContext& context, HRESULT* result, Release& release,
                        std::index_sequence<I...>) {
-  return CMethodTrace(self->GetTraceWriter(), context.GetInterfaceName().c_str(),
-                      context.GetMethodName().c_str(), result, {release(I)...});
+  return CMethodTrace(writer, context.GetInterfaceName().c_str(), context.GetMethodName().c_str(), result,
+                      {release(I)...});
 }
 
-// Steps 8 to 10 (the trace part): the adaptor runs inside the method trace, and an
-// exception it throws becomes the result that the exit record shows.
-template <class T, class Adaptor, class... Params>
-void RunTraced(T* self, const CCallContext& context, HRESULT* result, Adaptor& adaptor,
-               const Params&... params) {
-  // Owned until the trace takes them, so that a failed allocation frees those made.
-  std::array<std::unique_ptr<CTraceParameter>, sizeof...(Params)> records{
-      std::unique_ptr<CTraceParameter>(params.Record())...};
-  auto release = [&records](std::size_t i) { return records[i].release(); };
-  CMethodTrace trace = MakeTrace(self, context, result, release,
-                                 std::index_sequence_for<Params...>());
+// Step 9: an exception the adaptor throws becomes the result, which the exit record shows.
+template <class Adaptor>
+void CallAdaptor(HRESULT* result, Adaptor& adaptor) {
   try {
     *result = adaptor();
   } catch (const std::bad_alloc&) {
@@ -213,6 +206,26 @@ void RunTraced(T* self, const CCallContext& context, HRESULT* result, Adaptor& a
   } catch (...) {
     *result = E_UNEXPECTED;
   }
+}
+
+// Steps 8 to 10 (the trace part): the adaptor runs inside the method trace. The records
+// are built only for a call that is traced; an untraced call costs the check alone.
+template <class T, class Adaptor, class... Params>
+void RunTraced(T* self, const CCallContext& context, HRESULT* result, Adaptor& adaptor,
+               const Params&... params) {
+  CTraceWriter* writer = self->GetTraceWriter();
+  if (!CMethodTrace::WillTrace(writer)) {
+    CallAdaptor(result, adaptor);  // never throws
+    CMethodTrace::EndUntraced(writer);
+    return;
+  }
+  // Owned until the trace takes them, so that a failed allocation frees those made.
+  std::array<std::unique_ptr<CTraceParameter>, sizeof...(Params)> records{
+      std::unique_ptr<CTraceParameter>(params.Record())...};
+  auto release = [&records](std::size_t i) { return records[i].release(); };
+  // The trace decides again: a file stopped meanwhile gets no record, and these are freed.
+  CMethodTrace trace = MakeTrace(writer, context, result, release, std::index_sequence_for<Params...>());
+  CallAdaptor(result, adaptor);
 }
 
 // The entry body. contextOf returns the method's call context (a function-local static

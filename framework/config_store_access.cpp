@@ -21,6 +21,31 @@ const IID kIidIviConfigStore = {0xCB1A5E7B, 0xAEE1, 0x4967, {0xB8, 0xB8, 0xF4, 0
 
 constexpr char kStorePath[] = "IviConfigStore";
 
+// The class key of the store in the 64-bit view, and in the 32-bit view, where a 32-bit local
+// server may be registered alone. The 32-bit view is opened by its path: asking for it with
+// KEY_WOW64_32KEY costs ten times as much under Wine (ten requests to the registry server).
+constexpr const wchar_t* kStoreClassKeys[] = {L"CLSID\\{EBC90D48-10D2-4E40-AE35-C993E127B815}",
+                                              L"Wow6432Node\\CLSID\\{EBC90D48-10D2-4E40-AE35-C993E127B815}"};
+
+bool StoreClassKeyExists() {
+  for (const wchar_t* path : kStoreClassKeys) {
+    HKEY key = nullptr;
+    const LONG result = RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_QUERY_VALUE, &key);
+    if (result == ERROR_SUCCESS) RegCloseKey(key);
+    // Anything but a plain absence (a key it may not read) counts as a registration.
+    if (result != ERROR_FILE_NOT_FOUND) return true;
+  }
+  return false;
+}
+
+// The server contexts to ask for the store class in. A server of the machine, in process or
+// not, needs the class key; without one only a class object this process registered itself
+// can answer. Asking every context then finds nothing and costs a round trip to the system's
+// activation service at every Initialize: most of a millisecond under Wine. The key is looked
+// up again each time (a registry read or two), so a server registered or removed between two
+// sessions is seen by the second.
+DWORD StoreClassContext() { return StoreClassKeyExists() ? CLSCTX_ALL : CLSCTX_INPROC_SERVER; }
+
 ComVariant TextArgument(const std::string& text) {
   ComVariant argument;
   V_VT(argument.Get()) = VT_BSTR;
@@ -34,7 +59,8 @@ HRESULT OpenConfigStore(ComPtr<IDispatch>* store) {
   store->Reset();
   ConfigStoreReader reader(nullptr);
   ComPtr<IUnknown> unknown;
-  HRESULT hr = CoCreateInstance(kClsidIviConfigStore, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.OutVoid());
+  HRESULT hr = CoCreateInstance(kClsidIviConfigStore, nullptr, StoreClassContext(), IID_IUnknown,
+                                unknown.OutVoid());
   if (SUCCEEDED(hr)) hr = OleRun(unknown.Get());
   StoreObject candidate{ComPtr<IDispatch>(), kStorePath};
   // A dual interface begins with the members of IDispatch, answered for that interface.

@@ -58,11 +58,19 @@ void CMethodTrace::Begin(const char* interfaceName, const char* methodName) {
 }
 
 void CMethodTrace::End() {
+  bool ok = true;
   try {
-    bool ok = true;
     if (active_) ok = SUCCEEDED(WriteExitRecord()) && SUCCEEDED(writer_->SaveIfDue());
-    // The close that Close (or a failed Initialize) asked for, after this call's record.
-    if (ok && writer_->IsClosePendingForThisThread()) writer_->Close();
+  } catch (...) {
+    ok = false;
+  }
+  // The close that Close (or a failed Initialize) asked for, after this call's record.
+  if (ok && writer_->IsClosePendingForThisThread()) CloseAsAsked(writer_);
+}
+
+void CMethodTrace::CloseAsAsked(CTraceWriter* writer) {
+  try {
+    writer->Close();
   } catch (...) {
   }
 }

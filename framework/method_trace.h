@@ -3,7 +3,9 @@
 // start (name, interface, start time, thread, time stamp, In and InOut parameters) at once
 // and completes it (Out and InOut parameters, HRESULT with the error message, execution
 // time) when it goes, whatever the way out. Whether it writes is decided once, at
-// construction. When the trace is off it costs the parameter records and nothing else.
+// construction. A caller that builds the parameter records only for a traced call asks
+// WillTrace first; when it answers false, the caller makes no trace and calls EndUntraced
+// once the call is over, which closes the file that Close asked to close.
 #pragma once
 
 #include <windows.h>
@@ -20,16 +22,25 @@ class CMethodTrace {
  public:
   static constexpr int kMaxParameters = 25;
 
+  // Whether a method that begins now is traced: the writer's file is open.
+  static bool WillTrace(const CTraceWriter* writer) {
+    return writer != nullptr && writer->GetState() == CTraceWriter::kTraceOpen;
+  }
+  // The end of a call found untraced by WillTrace: what the trace's destructor does for an
+  // inactive trace, the close that Close (or a failed Initialize) asked for. Inline, so that
+  // an untraced call costs two checks and nothing else.
+  static void EndUntraced(CTraceWriter* writer) {
+    if (writer != nullptr && writer->IsClosePendingForThisThread()) CloseAsAsked(writer);
+  }
+
   // Takes ownership of the parameter records up to the first null; the first 25 are
   // traced and any further ones are freed at once. The names are copied only when the
   // trace is active. result is the method's HRESULT variable, read at the end.
-  // Inline so that a call with tracing off costs only what it must: keeping the records
-  // and, at the end, freeing them.
   CMethodTrace(CTraceWriter* writer, const char* interfaceName, const char* methodName, HRESULT* result,
                std::initializer_list<CTraceParameter*> parameters)
       : writer_(writer), result_(result) {
     TakeParameters(parameters);
-    if (writer_ != nullptr && writer_->GetState() == CTraceWriter::kTraceOpen) Begin(interfaceName, methodName);
+    if (WillTrace(writer_)) Begin(interfaceName, methodName);
   }
   virtual ~CMethodTrace() {
     if (active_ || (writer_ != nullptr && writer_->IsClosePendingForThisThread())) End();
@@ -47,6 +58,7 @@ class CMethodTrace {
   void TakeParameters(std::initializer_list<CTraceParameter*> parameters);
   void Begin(const char* interfaceName, const char* methodName);
   void End();
+  static void CloseAsAsked(CTraceWriter* writer);
   void FreeParameters();
   HRESULT WriteParameters(bool entry);
   void WriteResult();

@@ -10,60 +10,6 @@
 
 namespace {
 
-// Blocks of freed records, kept per thread for the next records made on it: a fiber-local
-// slot (released with its blocks when the thread ends) costs far less than a heap call.
-struct RecordBlocks {
-  static constexpr int kMost = 32;
-  void* blocks[kMost];
-  int count = 0;
-};
-
-void WINAPI ReleaseRecordBlocks(void* data) {
-  RecordBlocks* cache = static_cast<RecordBlocks*>(data);
-  if (cache == nullptr) return;
-  for (int i = 0; i < cache->count; ++i) ::operator delete(cache->blocks[i]);
-  delete cache;
-}
-
-// The slot, taken once for the process and given back (with every thread's blocks) when
-// the library is unloaded: a slot left behind would have the system call into unloaded
-// code when a thread that used it ends.
-class RecordBlocksSlotOwner {
- public:
-  RecordBlocksSlotOwner() : index_(FlsAlloc(&ReleaseRecordBlocks)) {}
-  RecordBlocksSlotOwner(const RecordBlocksSlotOwner&) = delete;
-  RecordBlocksSlotOwner& operator=(const RecordBlocksSlotOwner&) = delete;
-  ~RecordBlocksSlotOwner() {
-    if (index_ != FLS_OUT_OF_INDEXES) FlsFree(index_);
-    index_ = FLS_OUT_OF_INDEXES;
-  }
-  DWORD index() const { return index_; }
-
- private:
-  DWORD index_;
-};
-
-// The slot index; FLS_OUT_OF_INDEXES: no cache at all.
-DWORD RecordBlocksSlot() {
-  static RecordBlocksSlotOwner slot;
-  return slot.index();
-}
-
-// The calling thread's cache; made on first use (null when it cannot be).
-RecordBlocks* ThisThreadsBlocks() {
-  const DWORD slot = RecordBlocksSlot();
-  if (slot == FLS_OUT_OF_INDEXES) return nullptr;
-  RecordBlocks* cache = static_cast<RecordBlocks*>(FlsGetValue(slot));
-  if (cache == nullptr) {
-    cache = new (std::nothrow) RecordBlocks;
-    if (cache != nullptr && !FlsSetValue(slot, cache)) {
-      delete cache;
-      cache = nullptr;
-    }
-  }
-  return cache;
-}
-
 constexpr char kNotSet[] = "(not set)";
 const char* const kDirectionNames[] = {"In", "Out", "InOut"};
 
@@ -124,26 +70,6 @@ void WriteArray(CTraceWriter& writer, SAFEARRAY* array) {
 }
 
 }  // namespace
-
-void* CTraceParameter::operator new(std::size_t size) {
-  if (size == sizeof(CTraceParameter)) {
-    RecordBlocks* cache = ThisThreadsBlocks();
-    if (cache != nullptr && cache->count > 0) return cache->blocks[--cache->count];
-  }
-  return ::operator new(size);
-}
-
-void CTraceParameter::operator delete(void* block, std::size_t size) {
-  if (block == nullptr) return;
-  if (size == sizeof(CTraceParameter)) {
-    RecordBlocks* cache = ThisThreadsBlocks();
-    if (cache != nullptr && cache->count < RecordBlocks::kMost) {
-      cache->blocks[cache->count++] = block;
-      return;
-    }
-  }
-  ::operator delete(block);
-}
 
 CTraceParameter::CTraceParameter(const char* name, VARIANT_BOOL value) : name_(name) {
   V_VT(&value_) = VT_BOOL;

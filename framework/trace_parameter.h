@@ -3,8 +3,8 @@
 // the exit record is written; arrays keep the array (and, for in/out arrays, the caller's
 // array pointer). A password keeps nothing at all and is written as a fixed mask.
 //
-// The name is kept as the pointer given, not copied (records are made on every call,
-// traced or not): it must outlive the record, as the literals the COM bodies pass do.
+// The name is kept as the pointer given, not copied: it must outlive the record, as the
+// literals the COM bodies pass do.
 #pragma once
 
 #include <windows.h>
@@ -48,11 +48,6 @@ class CTraceParameter {
   virtual ~CTraceParameter();
   CTraceParameter(const CTraceParameter&) = delete;
   CTraceParameter& operator=(const CTraceParameter&) = delete;
-
-  // Every traced call makes its records whether tracing is on or not: they come from a
-  // small per-thread cache of blocks rather than from the heap each time.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size);
 
   std::int32_t GetDirection() const { return direction_; }
   const char* GetName() const { return name_; }

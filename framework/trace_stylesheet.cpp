@@ -16,7 +16,8 @@ constexpr wchar_t kIviRootValue[] = L"IviStandardRootDir";
 constexpr wchar_t kVendorFolder[] = L"Tessaly Works";
 
 // The IVI root folder as stored (environment references are not expanded); empty when
-// missing or longer than a path may be.
+// missing or longer than a path may be. Read for every trace file, since it may be set
+// between two sessions.
 std::wstring IviRootFolder() {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kIviKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
@@ -65,6 +66,12 @@ std::wstring ModuleCompanyName() {
   return std::wstring(company);
 }
 
+// The module's version block cannot change while the module is loaded: read once.
+const std::wstring& CachedModuleCompanyName() {
+  static const std::wstring company = ModuleCompanyName();
+  return company;
+}
+
 bool FolderExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -74,7 +81,7 @@ bool FolderExists(const std::wstring& path) {
 
 std::wstring CTraceWriter::GetStylesheetPath(const std::wstring& fileName) const {
   const std::wstring components = CombinePath(IviRootFolder(), L"Components");
-  const std::wstring company = ModuleCompanyName();
+  const std::wstring& company = CachedModuleCompanyName();
   std::wstring folder = company.empty() ? std::wstring() : CombinePath(components, company);
   if (folder.empty() || !FolderExists(folder)) folder = CombinePath(components, kVendorFolder);
   return CombinePath(folder, StylesheetFileName(fileName));

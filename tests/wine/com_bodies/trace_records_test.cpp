@@ -170,6 +170,25 @@ TEST_F(TracedSession, ArraysShowTheirFormsAndPasswordsOnlyAMask) {
   }
 }
 
+// A trace stopped by its size records no call that begins after it stopped, yet the Close
+// that follows, itself not recorded, still ends the file and lets it go.
+TEST_F(TracedSession, AStoppedTraceRecordsNoLaterCallAndStillEndsAtClose) {
+  d = NewDriver();
+  ASSERT_TRUE(d.driver);
+  const std::string options = "Simulate=true, DriverSetup=slots=(1=rtd), Trace=true, TraceSizeMax=0, "
+                              "TraceSaveInterval=0, TraceName=" + path;
+  ASSERT_EQ(S_OK, Initialize(d.driver.Get(), L"", std::wstring(options.begin(), options.end())));
+  VARIANT_BOOL simulate = VARIANT_FALSE;
+  EXPECT_EQ(S_OK, d.operation->get_Simulate(&simulate));  // recorded; its save stops the trace
+  EXPECT_EQ(S_OK, d.operation->put_Cache(VARIANT_FALSE));
+  EXPECT_EQ(S_OK, d.operation->get_Simulate(&simulate));
+  const mini_xml::Element& root = Records();
+  EXPECT_EQ((std::vector<std::string>{"get_Simulate"}), MethodNames(root));
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, file) << "the trace file is still open";
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
 TEST_F(TracedSession, ResetWithDefaultsNestsTheMethodsItRuns) {
   StartSimulated();
   EXPECT_EQ(S_OK, d.utility->ResetWithDefaults());

@@ -251,4 +251,37 @@ TEST(StoreAbsent, WithoutTheStandInTheResourceNameIsUsedUnchanged) {
   CoUninitialize();
 }
 
+// Whether the machine has a store is asked anew at every Initialize: a server registered or
+// removed between two sessions of one process is seen by the next, and a class object that
+// the process registered itself, with nothing in the registry, serves as the store too.
+TEST(StoreRegistration, AServerRegisteredOrRemovedBetweenTwoSessionsIsSeenByTheNext) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    ASSERT_FALSE(StoreClassIsRegistered());
+    StoreLocations locations;
+    StoreFolder folder;
+    locations.SetProcessDefault(folder.Write(L"bench.store", kBench));
+    ConfigDriver driver;
+    const auto logicalName = [&driver] {
+      EXPECT_EQ(driver.Load("MyRTD", "Simulate=1"), S_OK);
+      return driver.LogicalName();
+    };
+    EXPECT_EQ(logicalName(), "");
+    {
+      StandInRegistration registration;
+      ASSERT_EQ(registration.Result(), S_OK);
+      EXPECT_EQ(logicalName(), "MyRTD");
+    }
+    EXPECT_EQ(logicalName(), "");
+    {
+      StandInClassObject classObject;
+      ASSERT_EQ(classObject.Result(), S_OK);
+      ASSERT_FALSE(StoreClassIsRegistered());
+      EXPECT_EQ(logicalName(), "MyRTD");
+    }
+    EXPECT_EQ(logicalName(), "");
+  }
+  CoUninitialize();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 namespace {
 
+constexpr CLSID kStoreClass = {0xEBC90D48, 0x10D2, 0x4E40, {0xAE, 0x35, 0xC9, 0x93, 0xE1, 0x27, 0xB8, 0x15}};
 constexpr wchar_t kStoreClassKey[] = L"CLSID\\{EBC90D48-10D2-4E40-AE35-C993E127B815}";
 constexpr wchar_t kProcessDefaultVariable[] = L"IVICONFIG_STANDIN_PROCESS_DEFAULT";
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\IviConfigServerStandIn";
@@ -80,6 +81,24 @@ StandInFault::StandInFault(const wchar_t* member, TestFaultKind kind, HRESULT hr
 
 StandInFault::~StandInFault() {
   if (set_) set_(nullptr, 0, S_OK);
+  if (dll_) FreeLibrary(dll_);
+}
+
+StandInClassObject::StandInClassObject() {
+  dll_ = LoadLibraryW(QORB_STANDIN_DLL);
+  if (dll_ == nullptr) return;
+  auto* getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+      reinterpret_cast<void*>(GetProcAddress(dll_, "DllGetClassObject")));
+  IClassFactory* factory = nullptr;
+  result_ = getClassObject ? getClassObject(kStoreClass, IID_IClassFactory, reinterpret_cast<void**>(&factory))
+                           : E_FAIL;
+  if (FAILED(result_)) return;
+  result_ = CoRegisterClassObject(kStoreClass, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
+  factory->Release();  // the registration holds its own reference
+}
+
+StandInClassObject::~StandInClassObject() {
+  if (cookie_ != 0) CoRevokeClassObject(cookie_);
   if (dll_) FreeLibrary(dll_);
 }
 

@@ -26,6 +26,22 @@ class StandInRegistration {
   HRESULT result_ = E_FAIL;
 };
 
+// The stand-in's store class served by a class object of this process alone, as a host that
+// carries its own store does: nothing is written to the registry. Revoked when it goes.
+class StandInClassObject {
+ public:
+  StandInClassObject();
+  ~StandInClassObject();
+  StandInClassObject(const StandInClassObject&) = delete;
+  StandInClassObject& operator=(const StandInClassObject&) = delete;
+  HRESULT Result() const { return result_; }
+
+ private:
+  HMODULE dll_ = nullptr;
+  DWORD cookie_ = 0;
+  HRESULT result_ = E_FAIL;
+};
+
 // True when the store class is registered now.
 bool StoreClassIsRegistered();
 

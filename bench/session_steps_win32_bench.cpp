@@ -1,0 +1,219 @@
+// session_steps_win32_bench: where the time of a session's Initialize and Close goes, under
+// Wine.
+//
+// 1. Whole sessions on the emulator, in turns: the raw client's session (connection, card
+//    open, channel count, the two closing requests: the reference of capi_win32_bench), the
+//    same with the two identity reads every Initialize makes (the mainframe's firmware and
+//    the card's serial number: the frames of a driver session), the implementation layer
+//    alone, COM Initialize + Close on one driver object, the same with the object made and
+//    released each time, and the C InitWithOptions + close. Target: C and COM <= 1.15 x the
+//    raw client's session; their ratio to the raw session with the identity reads is shown.
+// 2. Steps that open no connection, each timed alone: the driver object made through its
+//    class object and through CoCreateInstance (as the C layer makes it), the configuration
+//    store looked for with none registered (as Initialize does it, and as every server
+//    context answers it), the store opened and read with one registered for this process,
+//    the trace-listener classes, and a driver registered in and revoked from the global
+//    interface table (as C init and close do).
+//
+// Paths are taken in turns, round after round, and medians are printed. Part 1 opens
+// 6 paths x (1 + 6 sessions x 7 rounds) = 258 connections whatever the scale, so that a run
+// leaves few local ports in TIME_WAIT; the scale lengthens part 2 alone.
+// Usage: session_steps_win32_bench [scale]   (calls per round of part 2 grow with scale; default 1)
+#include <windows.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_card.h"
+#include "bench/bench_driver_win32.h"
+#include "bench/bench_measure.h"
+#include "framework/config_store_access.h"
+#include "framework/listener_class_cache.h"
+#include "instrument/imp_rtd_simulator.h"
+#include "instrument/lib_rtd_simulator.h"
+#include "tests/emulator/mainframe_module.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr CLSID kStoreClass = {0xEBC90D48, 0x10D2, 0x4E40, {0xAE, 0x35, 0xC9, 0x93, 0xE1, 0x27, 0xB8, 0x15}};
+
+// The raw client's session with the two identity reads a driver's Initialize makes after
+// the channel count: the frames of a driver session, in its order.
+void RawSessionWithIdentity(const bench::EmulatedCard& card) {
+  emu::RawClient client(card.mainframe->Address(), emu::kMainframePort);
+  client.Call(bench::kCardSlot, emu::kOpModuleOpen);
+  client.Call(bench::kCardSlot, bench::kOpChannelCount);
+  client.Call(0, emu::kOpMainframeFirmware);
+  client.Call(bench::kCardSlot, emu::kOpModuleSerial);
+  client.Call(bench::kCardSlot, emu::kOpModuleClose);
+  client.Call(0, emu::kOpModuleClose);
+}
+
+// The implementation layer's own session, as the driver's open and close hooks run it.
+void ImplementationSession(const std::string& resource) {
+  std::unique_ptr<LibRTDSimulator> root(CreateImpRTDSimulator());
+  root->Initialize(resource, false, false, "Simulate=False,QueryInstrStatus=False, DriverSetup = slots=(1)");
+  root->Close();
+}
+
+void WholeSessions() {
+  bench::EmulatedCard card;
+  const std::string resource = card.Resource();
+  ComPtr<IQORBRTDSimulator> kept;
+  bench::CheckCom(bench::DriverFactory()->CreateInstance(nullptr, __uuidof(IQORBRTDSimulator), kept.OutVoid()),
+                  "CreateInstance");
+  const ComBstr resourceText = ComBstr::FromNarrow(resource, CP_ACP);
+  const ComBstr options = ComBstr::FromNarrow(bench::kCardOptions, CP_ACP);
+  const int sessions = 6;
+  const auto figures = bench::TakeTurns(
+      {{"raw client's session", [&](int) { bench::RawSession(card); }},
+       {"raw, with the identity reads", [&](int) { RawSessionWithIdentity(card); }, 1, false},
+       {"implementation layer alone", [&](int) { ImplementationSession(resource); }, 1, false},
+       {"COM Initialize + Close",
+        [&](int) {
+          bench::CheckCom(kept->Initialize(resourceText.Get(), VARIANT_FALSE, VARIANT_FALSE, options.Get()),
+                          "Initialize");
+          bench::CheckCom(kept->Close(), "Close");
+        }},
+       {"COM object + Initialize + Close", [&](int) { bench::ComSession session(resource, bench::kCardOptions); }},
+       {"C InitWithOptions + close", [&](int) { bench::CSession session(resource, bench::kCardOptions); }}},
+      sessions, kRounds);
+  std::printf("1. a session on the emulator opened and closed, against the raw client's session\n"
+              "   %d sessions of each per round, %d rounds in turns, medians\n",
+              sessions, kRounds);
+  bench::PrintTurns(figures, 1.15);
+  for (std::size_t path = 3; path < figures.size(); ++path) bench::PrintRatio(figures, path, 1);
+}
+
+// The configuration server stand-in serving the store class for this process alone (no
+// registry entry), with a store file that holds the driver's software module: what an
+// Initialize opens and reads on a machine with a store.
+class StoreForThisProcess {
+ public:
+  StoreForThisProcess() {
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    std::string path = QORB_CONFIG_STANDIN_DLL;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    HMODULE module = LoadLibraryA(path.c_str());
+    auto get = module ? reinterpret_cast<GetClassObject>(
+                            reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")))
+                      : nullptr;
+    ComPtr<IClassFactory> factory;
+    if (get == nullptr || FAILED(get(kStoreClass, IID_IClassFactory, factory.OutVoid())) ||
+        FAILED(CoRegisterClassObject(kStoreClass, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                     &cookie_))) {
+      throw std::runtime_error("cannot register the configuration server stand-in for this process");
+    }
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    file_ = std::wstring(folder) + L"qorb_steps_bench.store";
+    HANDLE out = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const char text[] = "[SoftwareModule QORBRTDSimulator]\nPrefix = QORBRTDSimulator\n";
+    DWORD written = 0;
+    if (out != INVALID_HANDLE_VALUE) {
+      WriteFile(out, text, sizeof text - 1, &written, nullptr);
+      CloseHandle(out);
+    }
+    SetEnvironmentVariableW(kLocationVariable, file_.c_str());
+  }
+  ~StoreForThisProcess() {
+    SetEnvironmentVariableW(kLocationVariable, nullptr);
+    DeleteFileW(file_.c_str());
+    CoRevokeClassObject(cookie_);
+  }
+  StoreForThisProcess(const StoreForThisProcess&) = delete;
+  StoreForThisProcess& operator=(const StoreForThisProcess&) = delete;
+
+ private:
+  static constexpr const wchar_t* kLocationVariable = L"IVICONFIG_STANDIN_PROCESS_DEFAULT";
+  DWORD cookie_ = 0;
+  std::wstring file_;
+};
+
+void OpenStore() {
+  ComPtr<IDispatch> store;
+  config_store_access::OpenConfigStore(&store);
+}
+
+void AskForStoreClass(DWORD context) {
+  ComPtr<IUnknown> object;
+  CoCreateInstance(kStoreClass, nullptr, context, IID_IUnknown, object.OutVoid());
+}
+
+void PrintTimes(const std::vector<bench::PathFigures>& figures) {
+  for (const bench::PathFigures& f : figures) std::printf("  %-66s %8.1f us\n", f.name.c_str(), f.nanoseconds / 1000);
+}
+
+void StepsWithoutConnection(int scale) {
+  const int calls = 50 * scale;
+  ComPtr<IGlobalInterfaceTable> table;
+  bench::CheckCom(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+                                   table.OutVoid()),
+                  "the global interface table");
+  ComPtr<IQORBRTDSimulator> driver;
+  bench::CheckCom(bench::DriverFactory()->CreateInstance(nullptr, __uuidof(IQORBRTDSimulator), driver.OutVoid()),
+                  "CreateInstance");
+  std::vector<bench::Path> paths = {
+      {"driver object made and released through its class object",
+       [](int) {
+         ComPtr<IUnknown> object;
+         bench::CheckCom(bench::DriverFactory()->CreateInstance(nullptr, IID_IUnknown, object.OutVoid()),
+                         "CreateInstance");
+       }},
+      {"driver object by CoCreateInstance (class object of the process)",
+       [](int) {
+         ComPtr<IUnknown> object;
+         bench::CheckCom(
+             CoCreateInstance(CLSID_QORBRTDSimulator, nullptr, CLSCTX_ALL, IID_IUnknown, object.OutVoid()),
+             "CoCreateInstance");
+       }},
+      {"driver registered in and revoked from the interface table",
+       [&](int) {
+         DWORD cookie = 0;
+         bench::CheckCom(table->RegisterInterfaceInGlobal(driver.Get(), IID_IUnknown, &cookie), "register");
+         table->RevokeInterfaceFromGlobal(cookie);
+       }},
+      {"trace-listener classes (kept for the process)",
+       [](int) {
+         std::vector<CLSID> classes;
+         ListenerClassCache::Instance().Classes(&classes);
+       }},
+      {"no store registered: the store looked for as Initialize does", [](int) { OpenStore(); }},
+      {"no store registered: store class asked in every context",
+       [](int) { AskForStoreClass(CLSCTX_ALL); }},
+      {"no store registered: store class asked in-process only",
+       [](int) { AskForStoreClass(CLSCTX_INPROC_SERVER); }}};
+  const auto figures = bench::TakeTurns(paths, calls, kRounds);
+  std::printf("2. steps without a connection, %d calls of each per round, %d rounds in turns, medians\n", calls,
+              kRounds);
+  PrintTimes(figures);
+  StoreForThisProcess store;
+  PrintTimes(bench::TakeTurns({{"a store for this process: opened and read as Initialize does",
+                                [](int) { OpenStore(); }}},
+                              calls, kRounds));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  bench::ComApartment com;
+  if (!com.Ok()) return 1;
+  try {
+    bench::DriverClassRegistration registration;
+    WholeSessions();
+    StepsWithoutConnection(scale);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "session_steps_win32_bench: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
