@@ -69,8 +69,7 @@ inline SessionPlan PlanSessions(int scale) {
 inline void RunSessionBenches(const SessionDriver& driver, const SessionPlan& plan) {
   const RunLength timed{plan.span, 0};
   const RunLength counted{std::chrono::milliseconds(0), plan.sessionsPerThread};
-  std::printf("%d cores; every figure is the median of %d rounds, N and one alone in turns\n", plan.cores,
-              plan.rounds);
+  std::printf("%d cores; every figure is the median of %d rounds, N and one alone in turns\n", plan.cores, plan.rounds);
   std::printf("4. N sessions on N threads, each on a mainframe of its own: set+get pairs, runs of %lld ms\n",
               static_cast<long long>(plan.span.count()));
   PrintScaling("raw frame clients (the machine's own ceiling)", plan.cores, plan.rounds, timed, RawCardWorker);

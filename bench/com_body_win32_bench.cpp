@@ -47,11 +47,16 @@ void Run(int calls) {
               comNs, comNs - layerNs, bench::Verdict(comNs - layerNs < 1000));
 }
 
+// Every session here is simulated.
+long long Connections(int) { return 0; }
+
+void RunInApartment(int calls) {
+  bench::ComApartment apartment;
+  bench::LayerCall([&] { Run(calls); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunBenchmark(argc, argv, {"com_body_win32_bench", 20000, 10, [](int) { return 0LL; }, [](int calls) {
-                                            bench::ComApartment apartment;
-                                            bench::LayerCall([&] { Run(calls); });
-                                          }});
+  return bench::RunBenchmark(argc, argv, {"com_body_win32_bench", 20000, 10, Connections, RunInApartment});
 }

@@ -76,10 +76,10 @@ void Run(int scale) {
   bench::PrintRatio(figures, 2, 1);
 }
 
+void RunLayer(int scale) {
+  bench::LayerCall([&] { Run(scale); });
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  return bench::RunBenchmark(argc, argv, {"impl_bench", 1, 1, Connections, [](int scale) {
-                                            bench::LayerCall([&] { Run(scale); });
-                                          }});
-}
+int main(int argc, char** argv) { return bench::RunBenchmark(argc, argv, {"impl_bench", 1, 1, Connections, RunLayer}); }

@@ -34,11 +34,10 @@ bench::SessionDriver LayerDriver() {
           }};
 }
 
+long long Connections(int scale) { return bench::PlanSessions(scale).Connections(); }
+
+void Run(int scale) { bench::RunSessionBenches(LayerDriver(), bench::PlanSessions(scale)); }
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  return bench::RunBenchmark(argc, argv,
-                             {"sessions_bench", 1, 1,
-                              [](int scale) { return bench::PlanSessions(scale).Connections(); },
-                              [](int scale) { bench::RunSessionBenches(LayerDriver(), bench::PlanSessions(scale)); }});
-}
+int main(int argc, char** argv) { return bench::RunBenchmark(argc, argv, {"sessions_bench", 1, 1, Connections, Run}); }

@@ -43,6 +43,8 @@ bench::SessionDriver ExportsDriver() {
           }};
 }
 
+long long Connections(int scale) { return bench::PlanSessions(scale).Connections(); }
+
 void Run(int scale) {
   bench::ComApartment com;
   if (!com.Ok()) throw std::runtime_error("COM did not start");
@@ -53,7 +55,5 @@ void Run(int scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunBenchmark(
-      argc, argv,
-      {"sessions_win32_bench", 1, 1, [](int scale) { return bench::PlanSessions(scale).Connections(); }, Run});
+  return bench::RunBenchmark(argc, argv, {"sessions_win32_bench", 1, 1, Connections, Run});
 }

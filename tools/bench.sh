@@ -82,19 +82,25 @@ wait_for_ports() {
   echo "   $held ports held after $(($(date +%s) - start)) s: running"
 }
 
+seconds_since() { # seconds_since NANOSECONDS: the time since then, in seconds with one decimal
+  local tenths=$((($(date +%s%N) - $1) / 100000000))
+  echo "$((tenths / 10)).$((tenths % 10))"
+}
+
 echo "benchmarks of $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?'), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: $(nproc) cores, $(uname -sr); $(WINEDEBUG=-all wine --version 2>/dev/null | head -n 1)"
 echo "local ports: $port_low-$port_high ($port_range)"
 status=0
 total_connections=0
-run_start=$(date +%s)
+run_start=$(date +%s%N)
 run() { # run NAME COMMAND...: one benchmark with its heading
   local name=$1; shift
   local args=(); [ $long = 1 ] && args=("$(long_args "$name")")
   local needed=0 start
   # Only a benchmark on bench_ports.h opens connections and answers --connections.
   if grep -q '"bench/bench_ports.h"' "$root/bench/$name.cpp"; then
-    needed=$("$@" --connections "${args[@]}" | tail -n 1)
+    # Programs under Wine end their lines with a carriage return.
+    needed=$("$@" --connections "${args[@]}" | tr -d '\r' | tail -n 1)
     if ! [[ "$needed" =~ ^[0-9]+$ ]]; then
       echo "== $name FAILED: it did not say how many connections it opens" >&2
       status=1
@@ -105,16 +111,16 @@ run() { # run NAME COMMAND...: one benchmark with its heading
   echo "== $name (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   wait_for_ports "$needed"
   total_connections=$((total_connections + needed))
-  start=$(date +%s)
+  start=$(date +%s%N)
   if ! "$@" "${args[@]}"; then
     echo "== $name FAILED" >&2
     status=1
   fi
-  echo "   ($(($(date +%s) - start)) s)"
+  echo "   (took $(seconds_since "$start") s)"
 }
 for b in $native; do run "$b" "$root/build/bench/bench/$b"; done
 for b in $windows; do run "$b" "$root/build/windows/wine-run.sh" "$root/build/windows/bench/$b.exe"; done
 WINEPREFIX=$root/build/windows/wineprefix "$root/tools/wine-prefix.sh" stop
 echo
-echo "all benchmarks: $(($(date +%s) - run_start)) s, at most $total_connections connections opened"
+echo "all benchmarks: $(seconds_since "$run_start") s, at most $total_connections connections opened"
 exit $status
