@@ -5,16 +5,19 @@
 #     sanitizers (tools/build.sh bench, in build/bench) and run on the host;
 #   Windows benchmarks (bench/*_win32_bench.cpp): built in the windows flavour and run under
 #     Wine in that build's prefix, as its tests run.
-# Quick by default (a few minutes); --long measures five times as long per figure.
-# The machine's load is printed before each benchmark: figures taken on a busy machine,
-# the scaling ones above all, say more about the machine than about the driver.
+# Quick by default (about a minute on an idle 8-core machine); --long measures five times
+# as long per figure, the session rows with three times as many sessions (about five
+# minutes). The machine's load is printed before each benchmark: figures taken on a busy
+# machine, the scaling ones above all, say more about the machine than about the driver.
 #
 # Local ports: every connection a benchmark opens holds a local port of the system's
 # dynamic range for a minute after it closes (TIME_WAIT), and the driver binds each of its
 # connections to a free one. A benchmark that opens connections answers --connections with
-# how many it opens; before running it, this waits (at most 90 s) until that
-# many ports are free beside those in use or in TIME_WAIT, a quarter of the range kept for
-# the rest of the machine, so that no benchmark depends on what the one before it left.
+# how many it opens at most; before it runs, this waits (at most 90 s) until that many
+# ports fit beside those held or in TIME_WAIT with a quarter of the range left for the
+# rest of the machine, so that no benchmark depends on what the one before it left. The
+# quick run opens about 4,400 connections, the long one about 13,600 (of 28,232 ports by
+# default). What a program gets that opens sessions faster: tools/port-budget.sh.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 long=0

@@ -46,10 +46,26 @@ std::string Changes(const HandleCensus& before, const HandleCensus& after) {
   return text;
 }
 
+namespace {
+// Where the system keeps its local port range; under Wine, through drive Z:.
+#ifdef _WIN32
+constexpr const char* kRangeFile = "Z:\\proc\\sys\\net\\ipv4\\ip_local_port_range";
+#else
+constexpr const char* kRangeFile = "/proc/sys/net/ipv4/ip_local_port_range";
+#endif
+}  // namespace
+
 PortRange PrivateNamespacePorts() {
   const char* given = std::getenv("QORB_NETNS_PORTS");
   PortRange range;
   if (given == nullptr || std::sscanf(given, "%d %d", &range.low, &range.high) != 2) return {};
+  // The variable alone could be set anywhere: the system's range must say the same.
+  PortRange system;
+  if (std::FILE* file = std::fopen(kRangeFile, "r")) {
+    if (std::fscanf(file, "%d %d", &system.low, &system.high) != 2) system = {};
+    std::fclose(file);
+  }
+  if (system.low != range.low || system.high != range.high) return {};
   return range;
 }
 

@@ -115,8 +115,9 @@ void Print(const Record& record, int ports, int seconds) {
   std::printf("  first refusal after %lld sessions, at %.2f s (%.0f sessions/s until then)\n",
               record.openedBeforeRefusal, record.firstRefusalSeconds,
               record.openedBeforeRefusal / std::max(record.firstRefusalSeconds, 1e-3));
-  for (const auto& refusal : record.refusals)
+  for (const auto& refusal : record.refusals) {
     std::printf("  refused %lld times with %s\n", refusal.second, refusal.first.c_str());
+  }
   if (record.backSeconds >= 0) {
     std::printf("  sessions again from %.1f s (a port leaves TIME_WAIT %d s after its connection closed)\n",
                 record.backSeconds, kTimeWaitSeconds);
@@ -155,12 +156,14 @@ int Run(const Options& options) {
   const std::int64_t connections = ports::OpenConnectionsTo(mainframe->Address(), emu::kMainframePort);
   const bool outlived = paths.ObjectsOutlivedSessions();
   Print(record, range.Size(), options.seconds);
-  std::printf("  held: %lld handles before the run, %lld after it%s%s; %lld connections to the card still open; %s\n",
+  const std::int64_t grown = ports::OwnGrowth(before, after);
+  std::printf("  held: %lld handles before the run, %lld after it (%s); %lld more of kinds not the platform's own\n",
               static_cast<long long>(ports::Total(before)), static_cast<long long>(ports::Total(after)),
-              ports::Changes(before, after).empty() ? "" : ":", ports::Changes(before, after).c_str(),
-              static_cast<long long>(connections),
+              ports::Changes(before, after).empty() ? "no kind changed" : ports::Changes(before, after).c_str() + 1,
+              static_cast<long long>(grown));
+  std::printf("  %lld connections to the card still open; %s\n", static_cast<long long>(connections),
               outlived ? "a driver object outlived its session" : "no driver object left");
-  const bool leaked = ports::OwnGrowth(before, after) != 0 || connections != 0 || outlived;
+  const bool leaked = grown != 0 || connections != 0 || outlived;
   std::printf("  %s\n", leaked ? "LEFT BEHIND: see above" : "nothing left behind");
   return leaked ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,10 +62,12 @@ const Expected* ExpectedOf(const std::string& path) {
 class PortExhaustion : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ports::PortRange range = ports::PrivateNamespacePorts();
-    if (range.Size() == 0 || range.Size() > kLargestRange) {
+    if (std::getenv("QORB_NETNS_PORTS") == nullptr) {
       GTEST_SKIP() << "runs only in a private network namespace with a narrow port range: tools/netns-run.sh";
     }
+    const ports::PortRange range = ports::PrivateNamespacePorts();
+    ASSERT_GT(range.Size(), 0) << "QORB_NETNS_PORTS and the system's local port range differ";
+    ASSERT_LE(range.Size(), kLargestRange) << "not a narrow port range";
     mainframe_ = emu::CardEmulator::OnRandomLoopback();
     mainframe_->Insert(1, std::make_shared<emu::RtdCardModel>());
     resource_ = "TCPIP0::" + mainframe_->Address() + "::INSTR";
