@@ -27,11 +27,11 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kSessionRounds = 5;
 
-// A round trip is far quicker than a session: part 3 makes 10 for each session.
+// A round trip is far quicker than a session: measurement 3 makes 10 for each session.
 int SessionsPerRound(int scale) { return 5 * scale; }
 
-// Parts 1 and 2: the raw clients' connections and the C and COM sessions of part 1;
-// part 3: its raw client, and every session of its five session paths (the raw
+// Measurements 1 and 2: the raw clients' connections and the C and COM sessions of 1;
+// measurement 3: its raw client, and every session of its five session paths (the raw
 // client's, C and COM, then C and COM with a store).
 long long Connections(int scale) {
   return 3 + 1 + 1 + 5 * bench::CallsOfTurns(SessionsPerRound(scale), kSessionRounds);

@@ -24,8 +24,8 @@ constexpr int kRounds = 9;
 
 int SessionsPerRound(int scale) { return 10 * scale; }
 
-// The raw client's connection and the layer session of part 1, then every session of
-// part 3: the raw client's and the layer's.
+// The raw client's connection and the layer session of measurement 1, then every
+// session of measurement 3: the raw client's and the layer's.
 long long Connections(int scale) { return 2 + 2 * bench::CallsOfTurns(SessionsPerRound(scale), kRounds); }
 
 void Run(int scale) {
