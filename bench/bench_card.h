@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/bench_measure.h"
+#include "bench/bench_ports.h"
 #include "tests/emulator/card_emulator.h"
 #include "tests/emulator/emu_body.h"
 #include "tests/emulator/raw_client.h"
@@ -37,6 +38,7 @@ inline double OhmsFor(int call) { return 100.0 + call % 100; }
 class RawCard {
  public:
   explicit RawCard(const EmulatedCard& card) : client_(card.mainframe->Address(), emu::kMainframePort) {
+    CountConnection();
     client_.Call(kCardSlot, emu::kOpModuleOpen);
   }
   // One round trip: the output of a channel set.
@@ -60,6 +62,7 @@ class RawCard {
 // and of the mainframe's own slot, and the connection closed. The reference for the time
 // a session takes that is not the driver's (connection set-up, the emulator's side).
 inline void RawSession(const EmulatedCard& card) {
+  CountConnection();
   emu::RawClient client(card.mainframe->Address(), emu::kMainframePort);
   client.Call(kCardSlot, emu::kOpModuleOpen);
   client.Call(kCardSlot, kOpChannelCount);

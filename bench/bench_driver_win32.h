@@ -14,6 +14,7 @@
 // The COM declarations before the C header, which then leaves their enumerations to them.
 #include "qorb_rtd_simulator.h"
 
+#include "bench/bench_ports.h"
 #include "capi/QORBRTDSimulator.h"
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
@@ -90,7 +91,9 @@ inline void CheckC(ViSession vi, ViStatus status) {
 // A C session, closed when it goes.
 class CSession {
  public:
+  // A session in simulation (no resource) opens no connection.
   CSession(const std::string& resource, const char* options) {
+    if (!resource.empty()) CountConnection();
     CheckC(VI_NULL, QORBRTDSimulator_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE,
                                                      VI_FALSE, options, &vi_));
   }
@@ -122,7 +125,9 @@ inline void CheckCom(HRESULT hr, const char* what) {
 // A COM session on a driver object of its own, closed when it goes.
 class ComSession {
  public:
+  // A session in simulation (no resource) opens no connection.
   ComSession(const std::string& resource, const char* options) {
+    if (!resource.empty()) CountConnection();
     CheckCom(DriverFactory()->CreateInstance(nullptr, __uuidof(IQORBRTDSimulator), driver_.OutVoid()),
              "CreateInstance");
     CheckCom(driver_->Initialize(ComBstr::FromNarrow(resource, CP_ACP).Get(), VARIANT_FALSE, VARIANT_FALSE,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "access/qorb_exception.h"
+#include "bench/bench_ports.h"
 
 #include "instrument/imp_rtd_simulator.h"
 #include "instrument/lib_rtd_simulator_channel.h"
@@ -29,7 +30,9 @@ auto LayerCall(F call) -> decltype(call()) {
 
 class LayerSession {
  public:
+  // A session in simulation (no resource) opens no connection.
   LayerSession(const std::string& resource, const char* options) : driver_(CreateImpRTDSimulator()) {
+    if (!resource.empty()) CountConnection();
     LayerCall([&] { return driver_->Initialize(resource, false, false, options); });
   }
   ~LayerSession() {

@@ -59,6 +59,11 @@ struct PathFigures {
   bool targeted = true;
 };
 
+// Calls TakeTurns makes of one path: one to warm it, then weight x calls per round.
+inline long long CallsOfTurns(int calls, int rounds, int weight = 1) {
+  return 1 + static_cast<long long>(rounds) * calls * weight;
+}
+
 // Runs every path for `calls` calls per round, in turns, `rounds` times (each path once
 // first to warm it), so that a busy moment of the machine falls on all paths alike. The
 // first path is the reference of the ratios.
@@ -105,9 +110,18 @@ inline void PrintRatio(const std::vector<PathFigures>& figures, std::size_t path
 // until the run ends; destroyed on its thread afterwards.
 using MakeWorker = std::function<Call(int thread)>;
 
-// Calls per second of `threads` workers running at once for `span`. A worker that
-// throws ends its thread; the message is printed and the run counts what was done.
-inline double RateOnThreads(int threads, std::chrono::milliseconds span, const MakeWorker& make) {
+// How long one run of workers lasts: a span of time, or a fixed count of calls on every
+// thread (calls that each open a connection: their count must be known beforehand).
+struct RunLength {
+  std::chrono::milliseconds span{0};
+  int callsPerThread = 0;
+};
+
+// Calls per second of `threads` workers running at once for `length`: with a count of
+// calls, every worker makes that many and the time is the run's until the last one has
+// finished. A worker that throws ends its thread; the message is printed and the run
+// counts what was done.
+inline double RateOnThreads(int threads, RunLength length, const MakeWorker& make) {
   std::mutex lock;
   std::condition_variable changed;
   int ready = 0;
@@ -115,6 +129,7 @@ inline double RateOnThreads(int threads, std::chrono::milliseconds span, const M
   std::atomic<bool> stop{false};
   std::atomic<long long> done{0};
   std::vector<std::thread> pool;
+  const long long limit = length.callsPerThread > 0 ? length.callsPerThread : -1;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       Call work;
@@ -133,7 +148,7 @@ inline double RateOnThreads(int threads, std::chrono::milliseconds span, const M
       }
       long long count = 0;
       try {
-        while (work && !stop.load(std::memory_order_relaxed)) work(static_cast<int>(count++));
+        while (work && count != limit && !stop.load(std::memory_order_relaxed)) work(static_cast<int>(count++));
       } catch (const std::exception& failure) {
         std::fprintf(stderr, "  worker %d stopped: %s\n", t, failure.what());
       } catch (...) {
@@ -149,10 +164,13 @@ inline double RateOnThreads(int threads, std::chrono::milliseconds span, const M
   }
   changed.notify_all();
   const auto start = Clock::now();
-  std::this_thread::sleep_for(span);
-  stop = true;
+  if (limit < 0) {
+    std::this_thread::sleep_for(length.span);
+    stop = true;
+  }
   for (std::thread& thread : pool) thread.join();
-  // Every worker was told to stop at once; the last call of each ends a moment later.
+  // In a timed run every worker was told to stop at once; the last call of each ends a
+  // moment later.
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return done.load() / seconds;
 }
@@ -165,18 +183,24 @@ inline std::vector<int> ThreadCounts(int most) {
   return counts;
 }
 
+// Workers PrintScaling makes: for each N of ThreadCounts(most), N and one alone, per round.
+inline long long WorkersOfScaling(int most, int rounds) {
+  long long workers = 0;
+  for (int n : ThreadCounts(most)) workers += 1 + n;
+  return workers * rounds;
+}
+
 // For each N of ThreadCounts(most): the rate of N workers against one worker's, taken
-// in turns for `rounds` rounds of `span` each; prints the median rates and the median
+// in turns for `rounds` rounds of `length` each; prints the median rates and the median
 // per-round speed-up with the target speed-up >= 0.8 * N.
-inline void PrintScaling(const char* what, int most, int rounds, std::chrono::milliseconds span,
-                         const MakeWorker& make) {
+inline void PrintScaling(const char* what, int most, int rounds, RunLength length, const MakeWorker& make) {
   std::printf("  %s\n  %7s %14s %14s %9s  %s\n", what, "threads", "rate /s", "one alone /s", "speed-up",
               "target >= 0.8 x N");
   for (int n : ThreadCounts(most)) {
     std::vector<double> single, many, speedUps;
     for (int round = 0; round < rounds; ++round) {
-      single.push_back(RateOnThreads(1, span, make));
-      many.push_back(RateOnThreads(n, span, make));
+      single.push_back(RateOnThreads(1, length, make));
+      many.push_back(RateOnThreads(n, length, make));
       speedUps.push_back(many.back() / single.back());
     }
     const double speedUp = Median(speedUps);
@@ -205,7 +229,7 @@ inline void PrintSharedSession(const char* what, int threads, std::chrono::milli
     std::lock_guard<std::mutex> hold(lock);
     if (shown.size() < 8) shown.push_back(text);
   };
-  const double rate = RateOnThreads(threads, span, [&](int thread) -> Call {
+  const double rate = RateOnThreads(threads, RunLength{span, 0}, [&](int thread) -> Call {
     return [&, thread](int call) {
       const double written = ValueOf(thread, call);
       try {

@@ -9,11 +9,10 @@
 // 3. Initialize and Close of a C session and of a COM session on the emulator, against
 //    one raw round trip, with no configuration store and then with one; target: <= 10 x.
 // Every part takes its paths in turns and prints median times and median ratios.
-// Usage: capi_win32_bench [scale]   (calls per round grow with scale; default 1)
+// Usage: capi_win32_bench [--connections] [scale]   (calls per round grow with scale;
+// default 1; --connections prints the connections it would open)
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,10 +20,22 @@
 #include "bench/bench_card.h"
 #include "bench/bench_driver_win32.h"
 #include "bench/bench_measure.h"
+#include "bench/bench_ports.h"
 
 namespace {
 
 constexpr int kRounds = 9;
+constexpr int kSessionRounds = 5;
+
+// A round trip is far quicker than a session: measurement 3 makes 10 for each session.
+int SessionsPerRound(int scale) { return 5 * scale; }
+
+// Measurements 1 and 2: the raw clients' connections and the C and COM sessions of 1;
+// measurement 3: its raw client, and every session of its five session paths (the raw
+// client's, C and COM, then C and COM with a store).
+long long Connections(int scale) {
+  return 3 + 1 + 1 + 5 * bench::CallsOfTurns(SessionsPerRound(scale), kSessionRounds);
+}
 
 // The configuration server stand-in of this build registered for this process, with a
 // store that holds the driver's software module, as a machine with a configuration store
@@ -143,9 +154,8 @@ void InitializeAndClose(int scale) {
   bench::EmulatedCard card;
   bench::RawCard raw(card);
   const std::string resource = card.Resource();
-  // A round trip is far quicker than a session: it makes 10 for each session.
-  const int sessions = 5 * scale;
-  const int rounds = 5;
+  const int sessions = SessionsPerRound(scale);
+  const int rounds = kSessionRounds;
   const auto figures = bench::TakeTurns(
       {{"raw round trip (output set)", [&](int i) { raw.Put(1, bench::OhmsFor(i)); }, 10},
        {"raw client's session", [&](int) { bench::RawSession(card); }, 1, false},
@@ -170,20 +180,17 @@ void InitializeAndClose(int scale) {
       10.0);
 }
 
+void Run(int scale) {
+  bench::ComApartment com;
+  if (!com.Ok()) throw std::runtime_error("COM did not start");
+  bench::DriverClassRegistration registration;
+  CardOperation(scale);
+  SimulatedOperations(scale);
+  InitializeAndClose(scale);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  bench::ComApartment com;
-  if (!com.Ok()) return 1;
-  try {
-    bench::DriverClassRegistration registration;
-    CardOperation(scale);
-    SimulatedOperations(scale);
-    InitializeAndClose(scale);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "capi_win32_bench: %s\n", failure.what());
-    return 1;
-  }
-  return 0;
+  return bench::RunBenchmark(argc, argv, {"capi_win32_bench", 1, 1, Connections, Run});
 }

@@ -5,15 +5,15 @@
 // layer) and directly on an implementation layer of its own, bare and with the lookup of
 // the channel by name that every channel adaptor makes. Tracing is off. The target is
 // that the COM path adds under 1 microsecond.
-// Usage: com_body_win32_bench [calls]
+// Usage: com_body_win32_bench [--connections] [calls]   (--connections prints the
+// connections it would open: none, every session here is simulated)
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
 
 #include "bench/bench_card.h"
 #include "bench/bench_driver_win32.h"
 #include "bench/bench_layer.h"
 #include "bench/bench_measure.h"
+#include "bench/bench_ports.h"
 
 namespace {
 
@@ -47,16 +47,16 @@ void Run(int calls) {
               comNs, comNs - layerNs, bench::Verdict(comNs - layerNs < 1000));
 }
 
+// Every session here is simulated.
+long long Connections(int) { return 0; }
+
+void RunInApartment(int calls) {
+  bench::ComApartment apartment;
+  bench::LayerCall([&] { Run(calls); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::max(10, std::atoi(argv[1])) : 20000;
-  bench::ComApartment apartment;
-  try {
-    bench::LayerCall([&] { Run(calls); });
-    return 0;
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "com_body_bench: %s\n", failure.what());
-  }
-  return 1;
+  return bench::RunBenchmark(argc, argv, {"com_body_win32_bench", 20000, 10, Connections, RunInApartment});
 }

@@ -8,18 +8,25 @@
 //    round trip; target: <= 0.05 x.
 // 3. Initialize and Close of a layer session on the emulator against one raw round
 //    trip; target: <= 10 x.
-// Usage: impl_bench [scale]   (calls per round grow with scale; default 1)
+// Usage: impl_bench [--connections] [scale]   (calls per round grow with scale; default 1;
+// --connections prints the connections it would open)
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
+#include <string>
 
 #include "bench/bench_card.h"
 #include "bench/bench_layer.h"
 #include "bench/bench_measure.h"
+#include "bench/bench_ports.h"
 
 namespace {
 
 constexpr int kRounds = 9;
+
+int SessionsPerRound(int scale) { return 10 * scale; }
+
+// The raw client's connection and the layer session of measurement 1, then every
+// session of measurement 3: the raw client's and the layer's.
+long long Connections(int scale) { return 2 + 2 * bench::CallsOfTurns(SessionsPerRound(scale), kRounds); }
 
 void Run(int scale) {
   bench::EmulatedCard card;
@@ -56,7 +63,7 @@ void Run(int scale) {
                                      trips, kRounds),
                     0.05);
 
-  const int sessions = 10 * scale;
+  const int sessions = SessionsPerRound(scale);
   std::printf("3. a session on the emulator opened and closed, against one raw round trip\n"
               "   %d sessions per round, %d rounds in turns, medians\n",
               sessions, kRounds);
@@ -69,15 +76,10 @@ void Run(int scale) {
   bench::PrintRatio(figures, 2, 1);
 }
 
+void RunLayer(int scale) {
+  bench::LayerCall([&] { Run(scale); });
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  try {
-    bench::LayerCall([&] { Run(scale); });
-    return 0;
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "impl_bench: %s\n", failure.what());
-  }
-  return 1;
-}
+int main(int argc, char** argv) { return bench::RunBenchmark(argc, argv, {"impl_bench", 1, 1, Connections, RunLayer}); }

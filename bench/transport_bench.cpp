@@ -2,7 +2,9 @@
 // emulator on loopback: through StackSendRequest / StackReceiveReply, and
 // through a bare blocking socket client that sends the same bytes, in one
 // run. Prints both rates and their ratio (driver / raw). Bounded in count
-// and time.
+// and time; every round opens one connection per path.
+// Usage: transport_bench [--connections] [exchanges]   (default 5000; --connections
+// prints the connections it would open)
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -17,12 +19,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "access/stack.h"
+#include "bench/bench_ports.h"
 #include "tests/emulator/card_emulator.h"
 
 namespace {
@@ -31,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t kSlot = 3;
 constexpr int kDefaultExchanges = 5000;
 constexpr auto kTimeLimit = std::chrono::seconds(2);  // per path and round
+constexpr int kRounds = 5;
+// Each path is warmed once, then measured once per round, on a connection of its own.
+constexpr long long kConnections = 2 * (1 + kRounds);
 
 struct Rate {
   int exchanges = 0;
@@ -39,10 +45,11 @@ struct Rate {
   double PerSecond() const { return seconds > 0 ? exchanges / seconds : 0; }
 };
 
-Rate DriverPath(std::uint16_t port, int count) {
+Rate DriverPath(const emu::CardEmulator& emulator, int count) {
   Rate rate;
   StackResourceList requested, opened, failed;
-  const std::string name = "127.0.0.1 " + std::to_string(port) + " " + std::to_string(kSlot);
+  const std::string name = emulator.Address() + " " + std::to_string(emulator.Port()) + " " + std::to_string(kSlot);
+  bench::CountConnection();
   StackNewResource(&requested, name.c_str());
   StackSession* session = nullptr;
   if (StackOpenSession(&session, StackFlagKeepReading, &requested, &opened, &failed) != 0 ||
@@ -108,13 +115,14 @@ int ReadFrame(RawSocket s, std::uint8_t* payload) {
   return RecvAll(s, payload, static_cast<std::size_t>(length)) ? length : -1;
 }
 
-Rate RawPath(std::uint16_t port, int count) {
+Rate RawPath(const emu::CardEmulator& emulator, int count) {
   Rate rate;
+  bench::CountConnection();
   RawSocket s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(emulator.Port());
+  inet_pton(AF_INET, emulator.Address().c_str(), &addr.sin_addr);
   const int one = 1;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
 #ifdef _WIN32
@@ -156,40 +164,43 @@ Rate RawPath(std::uint16_t port, int count) {
   return rate;
 }
 
+void Run(int count) {
+  // A mainframe's own port on a loopback address of its own: a listen on port 0 would
+  // need a free port of the dynamic range, which the sessions of the other benchmarks
+  // may have left in TIME_WAIT.
+  std::unique_ptr<emu::CardEmulator> emulator = emu::CardEmulator::OnRandomLoopback();
+  emulator->Insert(kSlot, std::make_shared<emu::GenericModule>());
+  // Warm both paths once, then measure in alternating rounds so that a
+  // noisy moment of the machine does not fall on one path only.
+  DriverPath(*emulator, 50);
+  RawPath(*emulator, 50);
+  Rate raw, driver;
+  for (int round = 0; round < kRounds; ++round) {
+    const Rate r = RawPath(*emulator, (count + kRounds - 1) / kRounds);
+    const Rate d = DriverPath(*emulator, (count + kRounds - 1) / kRounds);
+    raw.exchanges += r.exchanges;
+    raw.seconds += r.seconds;
+    raw.ok = raw.ok && r.ok;
+    driver.exchanges += d.exchanges;
+    driver.seconds += d.seconds;
+    driver.ok = driver.ok && d.ok;
+  }
+  std::printf("transport_bench: one-item request/reply against the card emulator on loopback\n");
+  std::printf("  raw socket client : %6d exchanges in %.3f s = %10.1f /s%s\n", raw.exchanges, raw.seconds,
+              raw.PerSecond(), raw.ok ? "" : "  (FAILED)");
+  std::printf("  driver transport  : %6d exchanges in %.3f s = %10.1f /s%s\n", driver.exchanges, driver.seconds,
+              driver.PerSecond(), driver.ok ? "" : "  (FAILED)");
+  const double ratio = raw.PerSecond() > 0 ? driver.PerSecond() / raw.PerSecond() : 0;
+  std::printf("  ratio driver/raw  : %.3f (target >= 0.9)\n", ratio);
+  if (!raw.ok || !driver.ok) throw std::runtime_error("a path failed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultExchanges;
   StackStartup();
-  int exitCode = 0;
-  {
-    emu::CardEmulator emulator("127.0.0.1", 0);
-    emulator.Insert(kSlot, std::make_shared<emu::GenericModule>());
-    // Warm both paths once, then measure in alternating rounds so that a
-    // noisy moment of the machine does not fall on one path only.
-    DriverPath(emulator.Port(), 50);
-    RawPath(emulator.Port(), 50);
-    constexpr int kRounds = 5;
-    Rate raw, driver;
-    for (int round = 0; round < kRounds; ++round) {
-      const Rate r = RawPath(emulator.Port(), (count + kRounds - 1) / kRounds);
-      const Rate d = DriverPath(emulator.Port(), (count + kRounds - 1) / kRounds);
-      raw.exchanges += r.exchanges;
-      raw.seconds += r.seconds;
-      raw.ok = raw.ok && r.ok;
-      driver.exchanges += d.exchanges;
-      driver.seconds += d.seconds;
-      driver.ok = driver.ok && d.ok;
-    }
-    std::printf("transport_bench: one-item request/reply against the card emulator on loopback\n");
-    std::printf("  raw socket client : %6d exchanges in %.3f s = %10.1f /s%s\n", raw.exchanges, raw.seconds,
-                raw.PerSecond(), raw.ok ? "" : "  (FAILED)");
-    std::printf("  driver transport  : %6d exchanges in %.3f s = %10.1f /s%s\n", driver.exchanges, driver.seconds,
-                driver.PerSecond(), driver.ok ? "" : "  (FAILED)");
-    const double ratio = raw.PerSecond() > 0 ? driver.PerSecond() / raw.PerSecond() : 0;
-    std::printf("  ratio driver/raw  : %.3f (target >= 0.9)\n", ratio);
-    exitCode = raw.ok && driver.ok ? 0 : 1;
-  }
+  const int status = bench::RunBenchmark(argc, argv, {"transport_bench", kDefaultExchanges, 1,
+                                                      [](int) { return kConnections; }, Run});
   StackCleanup();
-  return exitCode;
+  return status;
 }
