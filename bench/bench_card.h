@@ -11,6 +11,7 @@
 #include "bench/bench_ports.h"
 #include "tests/emulator/card_emulator.h"
 #include "tests/emulator/emu_body.h"
+#include "tests/emulator/mainframe_module.h"
 #include "tests/emulator/raw_client.h"
 #include "tests/emulator/rtd_card_model.h"
 
@@ -57,15 +58,19 @@ class RawCard {
   emu::RawClient client_;
 };
 
-// What a session's Initialize and Close put on the wire, made by a raw client: a
-// connection, the card's open and channel-count requests, the closing requests of the card
-// and of the mainframe's own slot, and the connection closed. The reference for the time
-// a session takes that is not the driver's (connection set-up, the emulator's side).
+// What a session's Initialize and Close put on the wire, made by a raw client, frame for
+// frame in the driver's order: a connection, the card's open and channel-count requests,
+// the two identity reads (the mainframe's firmware, the card's serial number), the closing
+// requests of the card and of the mainframe's own slot, and the connection closed. The
+// reference for the time a session takes that is not the driver's (connection set-up, the
+// emulator's side).
 inline void RawSession(const EmulatedCard& card) {
   CountConnection();
   emu::RawClient client(card.mainframe->Address(), emu::kMainframePort);
   client.Call(kCardSlot, emu::kOpModuleOpen);
   client.Call(kCardSlot, kOpChannelCount);
+  client.Call(0, emu::kOpMainframeFirmware);
+  client.Call(kCardSlot, emu::kOpModuleSerial);
   client.Call(kCardSlot, emu::kOpModuleClose);
   client.Call(0, emu::kOpModuleClose);
 }

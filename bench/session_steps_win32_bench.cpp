@@ -1,13 +1,12 @@
 // session_steps_win32_bench: where the time of a session's Initialize and Close goes, under
 // Wine.
 //
-// 1. Whole sessions on the emulator, in turns: the raw client's session (connection, card
-//    open, channel count, the two closing requests: the reference of capi_win32_bench), the
-//    same with the two identity reads every Initialize makes (the mainframe's firmware and
-//    the card's serial number: the frames of a driver session), the implementation layer
-//    alone, COM Initialize + Close on one driver object, the same with the object made and
+// 1. Whole sessions on the emulator, in turns: the raw client's session (the frames of a
+//    driver session: connection, card open, channel count, the two identity reads, the two
+//    closing requests; the reference of capi_win32_bench), the implementation layer alone,
+//    COM Initialize + Close on one driver object, the same with the object made and
 //    released each time, and the C InitWithOptions + close. Target: C and COM <= 1.15 x the
-//    raw client's session; their ratio to the raw session with the identity reads is shown.
+//    raw client's session.
 // 2. Steps that open no connection, each timed alone: the driver object made through its
 //    class object and through CoCreateInstance (as the C layer makes it), the configuration
 //    store looked for with none registered (as Initialize does it, and as every server
@@ -16,7 +15,7 @@
 //    interface table (as C init and close do).
 //
 // Paths are taken in turns, round after round, and medians are printed. Part 1 opens
-// 6 paths x (1 + 6 sessions x 7 rounds) = 258 connections whatever the scale, so that a run
+// 5 paths x (1 + 6 sessions x 7 rounds) = 215 connections whatever the scale, so that a run
 // leaves few local ports in TIME_WAIT; the scale lengthens part 2 alone.
 // Usage: session_steps_win32_bench [scale]   (calls per round of part 2 grow with scale; default 1)
 #include <windows.h>
@@ -34,6 +33,7 @@
 #include "bench/bench_card.h"
 #include "bench/bench_driver_win32.h"
 #include "bench/bench_measure.h"
+#include "bench/bench_ports.h"
 #include "framework/config_store_access.h"
 #include "framework/listener_class_cache.h"
 #include "instrument/imp_rtd_simulator.h"
@@ -43,22 +43,13 @@
 namespace {
 
 constexpr int kRounds = 7;
+constexpr int kSessions = 6;
+constexpr int kSessionPaths = 5;
 constexpr CLSID kStoreClass = {0xEBC90D48, 0x10D2, 0x4E40, {0xAE, 0x35, 0xC9, 0x93, 0xE1, 0x27, 0xB8, 0x15}};
-
-// The raw client's session with the two identity reads a driver's Initialize makes after
-// the channel count: the frames of a driver session, in its order.
-void RawSessionWithIdentity(const bench::EmulatedCard& card) {
-  emu::RawClient client(card.mainframe->Address(), emu::kMainframePort);
-  client.Call(bench::kCardSlot, emu::kOpModuleOpen);
-  client.Call(bench::kCardSlot, bench::kOpChannelCount);
-  client.Call(0, emu::kOpMainframeFirmware);
-  client.Call(bench::kCardSlot, emu::kOpModuleSerial);
-  client.Call(bench::kCardSlot, emu::kOpModuleClose);
-  client.Call(0, emu::kOpModuleClose);
-}
 
 // The implementation layer's own session, as the driver's open and close hooks run it.
 void ImplementationSession(const std::string& resource) {
+  bench::CountConnection();
   std::unique_ptr<LibRTDSimulator> root(CreateImpRTDSimulator());
   root->Initialize(resource, false, false, "Simulate=False,QueryInstrStatus=False, DriverSetup = slots=(1)");
   root->Close();
@@ -72,25 +63,23 @@ void WholeSessions() {
                   "CreateInstance");
   const ComBstr resourceText = ComBstr::FromNarrow(resource, CP_ACP);
   const ComBstr options = ComBstr::FromNarrow(bench::kCardOptions, CP_ACP);
-  const int sessions = 6;
   const auto figures = bench::TakeTurns(
       {{"raw client's session", [&](int) { bench::RawSession(card); }},
-       {"raw, with the identity reads", [&](int) { RawSessionWithIdentity(card); }, 1, false},
        {"implementation layer alone", [&](int) { ImplementationSession(resource); }, 1, false},
        {"COM Initialize + Close",
         [&](int) {
+          bench::CountConnection();
           bench::CheckCom(kept->Initialize(resourceText.Get(), VARIANT_FALSE, VARIANT_FALSE, options.Get()),
                           "Initialize");
           bench::CheckCom(kept->Close(), "Close");
         }},
        {"COM object + Initialize + Close", [&](int) { bench::ComSession session(resource, bench::kCardOptions); }},
        {"C InitWithOptions + close", [&](int) { bench::CSession session(resource, bench::kCardOptions); }}},
-      sessions, kRounds);
+      kSessions, kRounds);
   std::printf("1. a session on the emulator opened and closed, against the raw client's session\n"
               "   %d sessions of each per round, %d rounds in turns, medians\n",
-              sessions, kRounds);
+              kSessions, kRounds);
   bench::PrintTurns(figures, 1.15);
-  for (std::size_t path = 3; path < figures.size(); ++path) bench::PrintRatio(figures, path, 1);
 }
 
 // The configuration server stand-in serving the store class for this process alone (no
@@ -201,19 +190,18 @@ void StepsWithoutConnection(int scale) {
                               calls, kRounds));
 }
 
+long long Connections(int) { return kSessionPaths * bench::CallsOfTurns(kSessions, kRounds); }
+
+void Run(int scale) {
+  bench::ComApartment com;
+  if (!com.Ok()) throw std::runtime_error("COM would not start");
+  bench::DriverClassRegistration registration;
+  WholeSessions();
+  StepsWithoutConnection(scale);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  bench::ComApartment com;
-  if (!com.Ok()) return 1;
-  try {
-    bench::DriverClassRegistration registration;
-    WholeSessions();
-    StepsWithoutConnection(scale);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "session_steps_win32_bench: %s\n", failure.what());
-    return 1;
-  }
-  return 0;
+  return bench::RunBenchmark(argc, argv, {"session_steps_win32_bench", 1, 1, Connections, Run});
 }
