@@ -1,6 +1,5 @@
 #include "tests/soak/impl_soak_target.h"
 
-#include <sanitizer/lsan_interface.h>
 
 #include <functional>
 
@@ -22,6 +21,9 @@
 // The sanitizer allocator's count of bytes handed out and not yet freed; weak, so a
 // build without it reads "not measured".
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+// LeakSanitizer's check at the end, weak for the same reason: the optimised build of the
+// benchmarks, which has no sanitizer, still links the soak and only skips that check.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace soak {
 namespace {
@@ -153,6 +155,7 @@ std::vector<std::int64_t> ImplSoakTarget::Probe() {
 void ImplSoakTarget::Finish(SoakRecord& record) {
   root_.reset();
   mainframe_.reset();
+  if (__lsan_do_recoverable_leak_check == nullptr) return;
   if (__lsan_do_recoverable_leak_check() != 0) record.AddLeak("LeakSanitizer found memory no one can reach (report above)");
 }
 
