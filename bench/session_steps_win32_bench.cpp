@@ -34,6 +34,7 @@
 #include "bench/bench_driver_win32.h"
 #include "bench/bench_measure.h"
 #include "bench/bench_ports.h"
+#include "bench/bench_store_win32.h"
 #include "framework/config_store_access.h"
 #include "framework/listener_class_cache.h"
 #include "instrument/imp_rtd_simulator.h"
@@ -81,51 +82,6 @@ void WholeSessions() {
               kSessions, kRounds);
   bench::PrintTurns(figures, 1.15);
 }
-
-// The configuration server stand-in serving the store class for this process alone (no
-// registry entry), with a store file that holds the driver's software module: what an
-// Initialize opens and reads on a machine with a store.
-class StoreForThisProcess {
- public:
-  StoreForThisProcess() {
-    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    std::string path = QORB_CONFIG_STANDIN_DLL;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    HMODULE module = LoadLibraryA(path.c_str());
-    auto get = module ? reinterpret_cast<GetClassObject>(
-                            reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")))
-                      : nullptr;
-    ComPtr<IClassFactory> factory;
-    if (get == nullptr || FAILED(get(kStoreClass, IID_IClassFactory, factory.OutVoid())) ||
-        FAILED(CoRegisterClassObject(kStoreClass, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                     &cookie_))) {
-      throw std::runtime_error("cannot register the configuration server stand-in for this process");
-    }
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    file_ = std::wstring(folder) + L"qorb_steps_bench.store";
-    HANDLE out = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const char text[] = "[SoftwareModule QORBRTDSimulator]\nPrefix = QORBRTDSimulator\n";
-    DWORD written = 0;
-    if (out != INVALID_HANDLE_VALUE) {
-      WriteFile(out, text, sizeof text - 1, &written, nullptr);
-      CloseHandle(out);
-    }
-    SetEnvironmentVariableW(kLocationVariable, file_.c_str());
-  }
-  ~StoreForThisProcess() {
-    SetEnvironmentVariableW(kLocationVariable, nullptr);
-    DeleteFileW(file_.c_str());
-    CoRevokeClassObject(cookie_);
-  }
-  StoreForThisProcess(const StoreForThisProcess&) = delete;
-  StoreForThisProcess& operator=(const StoreForThisProcess&) = delete;
-
- private:
-  static constexpr const wchar_t* kLocationVariable = L"IVICONFIG_STANDIN_PROCESS_DEFAULT";
-  DWORD cookie_ = 0;
-  std::wstring file_;
-};
 
 void OpenStore() {
   ComPtr<IDispatch> store;
@@ -184,7 +140,7 @@ void StepsWithoutConnection(int scale) {
   std::printf("2. steps without a connection, %d calls of each per round, %d rounds in turns, medians\n", calls,
               kRounds);
   PrintTimes(figures);
-  StoreForThisProcess store;
+  bench::ConfigStoreRegistration store;
   PrintTimes(bench::TakeTurns({{"a store for this process: opened and read as Initialize does",
                                 [](int) { OpenStore(); }}},
                               calls, kRounds));

@@ -18,8 +18,11 @@ namespace soak {
 namespace {
 
 constexpr ULONG kSystemExtendedHandleInformation = 64;
-constexpr const wchar_t* kClassesWow64Key = L"\\REGISTRY\\Machine\\Software\\Classes\\Wow6432Node";
+constexpr ULONG kObjectNameInformation = 1;
+constexpr ULONG kObjectTypeInformation = 2;
 constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+// Wine 8's COM key (see HandleCounts), as HandleKinds names it.
+constexpr const char* kClassesWow64Key = "Key \\REGISTRY\\Machine\\Software\\Classes\\Wow6432Node";
 
 // The layout the system fills for kSystemExtendedHandleInformation.
 struct HandleEntry {
@@ -38,24 +41,43 @@ struct HandleTable {
   HandleEntry handles[1];
 };
 
-using QueryObject = LONG(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
-constexpr ULONG kObjectNameInformation = 1;
-constexpr ULONG kObjectTypeInformation = 2;
-
-// The text of the UNICODE_STRING an object query puts first.
-std::wstring QueriedText(QueryObject query, HANDLE handle, ULONG what) {
-  alignas(8) unsigned char info[2048] = {};
-  if (query(handle, what, info, sizeof info, nullptr) != 0) return std::wstring();
-  const auto* text = reinterpret_cast<const UNICODE_STRING*>(info);
-  return std::wstring(text->Buffer, text->Length / sizeof(wchar_t));
+template <class Function>
+Function NtdllFunction(const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
 }
 
-// Only key names are asked for: naming some other objects (pipes) can block.
-bool IsClassesWow64Key(HANDLE handle) {
-  static const auto query = reinterpret_cast<QueryObject>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
-  if (query == nullptr || QueriedText(query, handle, kObjectTypeInformation) != L"Key") return false;
-  return _wcsicmp(QueriedText(query, handle, kObjectNameInformation).c_str(), kClassesWow64Key) == 0;
+std::vector<unsigned char> SystemHandleTable() {
+  using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+  static const auto query = NtdllFunction<Query>("NtQuerySystemInformation");
+  std::vector<unsigned char> buffer(1 << 20);
+  LONG status = kInfoLengthMismatch;
+  while (query != nullptr && buffer.size() <= (256u << 20) &&
+         (status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                         nullptr)) == kInfoLengthMismatch) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status != 0) buffer.clear();
+  return buffer;
+}
+
+// The text of the UNICODE_STRING an object query puts first; empty when the query fails.
+std::string QueriedText(HANDLE handle, ULONG what) {
+  using QueryObject = LONG(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
+  static const auto query = NtdllFunction<QueryObject>("NtQueryObject");
+  alignas(8) unsigned char info[2048] = {};
+  if (query == nullptr || query(handle, what, info, sizeof info, nullptr) != 0) return std::string();
+  const auto* text = reinterpret_cast<const UNICODE_STRING*>(info);
+  return std::string(text->Buffer, text->Buffer + text->Length / sizeof(wchar_t));
+}
+
+// Empty for a handle that is gone: another thread may close it between the snapshot of the
+// table and this query, and a handle no longer held is no handle of the process.
+std::string KindOf(HANDLE handle) {
+  const std::string type = QueriedText(handle, kObjectTypeInformation);
+  if (type != "Key") return type;
+  // Only keys are asked for their names: naming some other objects (pipes) can block.
+  const std::string path = QueriedText(handle, kObjectNameInformation);
+  return path.empty() ? type : type + " " + path;
 }
 
 std::int64_t BusyBytes(HANDLE heap) {
@@ -79,32 +101,26 @@ std::int64_t WorkingSetKiB() {
   return static_cast<std::int64_t>(counters.WorkingSetSize / 1024);
 }
 
-// The system's handle table, entries of this process. GetProcessHandleCount would be
-// simpler, but Wine answers it with 0; the table is real on both.
-HandleCounts CountHandles() {
-  using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
-  if (query == nullptr) return {kNotMeasured, kNotMeasured};
-  std::vector<unsigned char> buffer(1 << 20);
-  ULONG needed = 0;
-  LONG status;
-  while ((status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                         &needed)) == kInfoLengthMismatch &&
-         buffer.size() < (256u << 20)) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (status != 0) return {kNotMeasured, kNotMeasured};
+HandleCensus HandleKinds() {
+  HandleCensus census;
+  const std::vector<unsigned char> buffer = SystemHandleTable();
+  if (buffer.empty()) return census;
   const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
   const ULONG_PTR self = GetCurrentProcessId();
-  HandleCounts counts{0, 0};
   for (ULONG_PTR i = 0; i < table->count; ++i) {
     if (table->handles[i].processId != self) continue;
-    if (IsClassesWow64Key(reinterpret_cast<HANDLE>(table->handles[i].handle))) {
-      ++counts.classesWow64Keys;
-    } else {
-      ++counts.others;
-    }
+    const std::string kind = KindOf(reinterpret_cast<HANDLE>(table->handles[i].handle));
+    if (!kind.empty()) ++census[kind];
+  }
+  return census;
+}
+
+HandleCounts CountHandles() {
+  const HandleCensus census = HandleKinds();
+  if (census.empty()) return {kNotMeasured, kNotMeasured};
+  HandleCounts counts{0, 0};
+  for (const auto& kind : census) {
+    (_stricmp(kind.first.c_str(), kClassesWow64Key) == 0 ? counts.classesWow64Keys : counts.others) += kind.second;
   }
   return counts;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace soak {
@@ -22,6 +23,11 @@ struct HandleCounts {
   std::int64_t classesWow64Keys;
 };
 HandleCounts CountHandles();
+// This process's handles by kind: the object type, and for a registry key its path as
+// well ("Key \REGISTRY\Machine\..."); empty where the system's handle table cannot be
+// read. GetProcessHandleCount would be simpler, but Wine answers it with 0.
+using HandleCensus = std::map<std::string, std::int64_t>;
+HandleCensus HandleKinds();
 // Bytes of the busy blocks of every heap of the process.
 std::int64_t HeapBytesInUse();
 // Entries of Z:\proc\self\fd; kNotMeasured where there is no such folder.
