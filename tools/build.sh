@@ -24,7 +24,7 @@ for f in "${flavours[@]}"; do
     native)  args=(-DCMAKE_BUILD_TYPE=Debug) ;;
     # The native flavour optimised and without sanitizers, for the benchmarks alone.
     bench)   args=(-DCMAKE_BUILD_TYPE=Release -DQORB_NATIVE_SANITIZE=OFF) ;;
-    windows) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake) ;;
+    windows) args=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake") ;;
     fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DQORB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     *) echo "build: unknown flavour '$f'" >&2; exit 2 ;;
   esac
