@@ -12,10 +12,16 @@ if(QORB_FLAVOUR STREQUAL "windows")
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
   # The product must not depend on the mingw runtime DLLs of the build machine.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # Tests run under Wine in a prefix private to this build tree.
+  # The build's own Wine prefix is the user's: tools/register.sh registers dist/ there and
+  # wine-run.sh runs programs in it. Tests and benchmarks never touch it: each runs in a
+  # prefix of its own, made afresh from a template under QORB_TEST_PREFIXES (wine-test.sh).
   set(QORB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(QORB_TEST_PREFIXES ${CMAKE_BINARY_DIR}/test-prefixes)
   configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+  configure_file(${CMAKE_SOURCE_DIR}/tools/wine-test.sh.in ${CMAKE_BINARY_DIR}/wine-test.sh @ONLY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-test.sh)
+  # Scripts that run Wine themselves, for add_test: the script and its arguments follow.
+  set(QORB_TEST_PREFIX_COMMAND ${CMAKE_SOURCE_DIR}/tools/test-prefix.sh ${QORB_TEST_PREFIXES})
   # Headers and identifiers the IDL compiler generates, for every folder (tests/ is read
   # before the folders whose IDL files fill it).
   set(QORB_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -108,7 +114,8 @@ function(qorb_test name)
   if(QORB_FLAVOUR STREQUAL "windows")
     # Starting a Wine process costs far more than a test case: under Wine each
     # program runs as one CTest test (GoogleTest still reports every case).
-    add_test(NAME ${QORB_FLAVOUR}.${name} COMMAND ${name} --gtest_brief=1)
+    # Every case is named as it starts, so a program that dies shows how far it got.
+    add_test(NAME ${QORB_FLAVOUR}.${name} COMMAND ${name})
     set_tests_properties(${QORB_FLAVOUR}.${name} PROPERTIES TIMEOUT 900)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
@@ -128,4 +135,21 @@ function(qorb_fuzz_target name)
   add_test(NAME fuzz.${name}
            COMMAND ${CMAKE_SOURCE_DIR}/tools/fuzz-smoke.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# qorb_link_program_start(dir): links qorb_program_start (tests/wine/program_start) into
+# every executable declared in dir and the folders below it, so that no Windows program of
+# the tree, however it is added, lacks it.
+function(qorb_link_program_start dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_libraries(${target} PRIVATE qorb_program_start)
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    qorb_link_program_start(${folder})
+  endforeach()
 endfunction()

@@ -4,7 +4,7 @@
 #   native benchmarks (bench/*_bench.cpp): built as the native flavour optimised and without
 #     sanitizers (tools/build.sh bench, in build/bench) and run on the host;
 #   Windows benchmarks (bench/*_win32_bench.cpp): built in the windows flavour and run under
-#     Wine in that build's prefix, as its tests run.
+#     Wine as its tests run, each in a prefix of its own (tools/test-prefix.sh).
 # Quick by default (about a minute on an idle 8-core machine); --long measures five times
 # as long per figure, the session rows with three times as many sessions (about five
 # minutes). The machine's load is printed before each benchmark: figures taken on a busy
@@ -122,8 +122,7 @@ run() { # run NAME COMMAND...: one benchmark with its heading
   echo "   (took $(seconds_since "$start") s)"
 }
 for b in $native; do run "$b" "$root/build/bench/bench/$b"; done
-for b in $windows; do run "$b" "$root/build/windows/wine-run.sh" "$root/build/windows/bench/$b.exe"; done
-WINEPREFIX=$root/build/windows/wineprefix "$root/tools/wine-prefix.sh" stop
+for b in $windows; do run "$b" "$root/build/windows/wine-test.sh" "$root/build/windows/bench/$b.exe"; done
 echo
 echo "all benchmarks: $(seconds_since "$run_start") s, at most $total_connections connections opened"
 exit $status

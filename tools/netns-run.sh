@@ -24,13 +24,31 @@ fi
 low=$1 high=$2
 shift 2
 
-if [ "${QORB_NETNS_PORTS:-}" != "$low $high" ]; then
+# Whether this is the namespace this script made, known from the namespace itself: a
+# network namespace other than process 1's (where that can be read) and the one the script
+# was started in, in a user namespace of its own (not the initial identity map), with
+# nothing but loopback. The variables it passes inward say which ports were asked for;
+# alone they could be inherited (from a shell that exported them), and the machine's own
+# port range would then be written.
+inside_own_namespace() {
+  local mine init first second count
+  [ "${QORB_NETNS_PORTS:-}" = "$low $high" ] || return 1
+  mine=$(readlink /proc/self/ns/net 2>/dev/null) || return 1
+  init=$(readlink /proc/1/ns/net 2>/dev/null)
+  [ "$mine" != "$init" ] && [ "$mine" != "${QORB_NETNS_OUTER:-}" ] || return 1
+  read -r first second count </proc/self/uid_map || return 1
+  [ "$first $second $count" != "0 0 4294967295" ] || return 1
+  [ "$(awk -F: 'NR > 2 { gsub(/ /, "", $1); print $1 }' /proc/net/dev)" = lo ]
+}
+
+if ! inside_own_namespace; then
   if ! unshare --user --map-root-user --net true 2>/dev/null; then
     echo "netns-run: this system makes no private network namespace here (unshare --user --net)" >&2
     exit 77
   fi
   wine_args=(); [ -n "$prefix" ] && wine_args=(--wine "$prefix")
-  QORB_NETNS_PORTS="$low $high" exec unshare --user --map-root-user --net "$0" "${wine_args[@]}" "$low" "$high" "$@"
+  QORB_NETNS_PORTS="$low $high" QORB_NETNS_OUTER=$(readlink /proc/self/ns/net) \
+    exec unshare --user --map-root-user --net "$0" "${wine_args[@]}" "$low" "$high" "$@"
 fi
 
 # Inside the namespace: loopback comes down, and no iproute2 is needed to bring it up.
@@ -61,11 +79,7 @@ flock -w 900 8 || { echo "netns-run: $prefix stayed busy" >&2; exit 1; }
 # a server started afresh starts it at once.
 wineserver -k >/dev/null 2>&1 8>&-
 timeout 60 wineserver -w 8>&-
-# Output through files: Wine's helper daemons would hold the caller's pipes open.
-out=$(mktemp) err=$(mktemp)
-wine "$@" >"$out" 2>"$err" </dev/null 8>&-
+"$here/wine-program.sh" "$@" 8>&-
 rc=$?
-cat "$out"; cat "$err" >&2
-rm -f "$out" "$err"
 wineserver -k >/dev/null 2>&1 8>&-
 exit $rc

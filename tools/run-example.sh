@@ -8,6 +8,9 @@
 # end, so the prefix's tests find it as before. Does all set-up itself (packages, build).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The build's prefix, whatever WINEPREFIX the caller's shell names.
+export WINEPREFIX=$root/build/windows/wineprefix
+. "$root/tools/wine-env.sh"
 
 "$root/tools/install-deps.sh" || exit 1
 QORB_TARGETS="card_emulator" "$root/tools/build.sh" native || exit 1
@@ -30,7 +33,7 @@ cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   rm -f "$log"
   [ $registered = yes ] && "$root/tools/register.sh" -u >/dev/null
-  WINEPREFIX=$root/build/windows/wineprefix "$root/tools/wine-prefix.sh" stop
+  "$root/tools/wine-prefix.sh" stop
 }
 trap cleanup EXIT
 
@@ -69,7 +72,7 @@ fi
 
 # The C client loads the DLLs of dist/ (found on the Wine PATH), the same ones COM has
 # registered, as a user's program does from the folder it was installed in.
-WINEPATH=$(WINEPREFIX=$root/build/windows/wineprefix winepath -w "$dist" 2>/dev/null) || exit 1
+WINEPATH=$(winepath -w "$dist" 2>/dev/null) || exit 1
 export WINEPATH
 echo
 echo "== C example client in simulation"

@@ -15,11 +15,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 QORB_TARGETS="impl_soak" "$root/tools/build.sh" native || exit 1
 QORB_TARGETS="capi_soak" "$root/tools/build.sh" windows || exit 1
 
-trap 'WINEPREFIX=$root/build/windows/wineprefix "$root/tools/wine-prefix.sh" stop' EXIT
 status=0
 echo "== implementation layer (native, LeakSanitizer)"
 "$root/build/native/tests/soak/impl_soak" "$@" || status=1
 echo
 echo "== driver DLL through its C functions (under Wine)"
-"$root/build/windows/wine-run.sh" "$root/build/windows/tests/soak/capi_soak.exe" "$@" || status=1
+"$root/build/windows/wine-test.sh" "$root/build/windows/tests/soak/capi_soak.exe" "$@" || status=1
 exit $status

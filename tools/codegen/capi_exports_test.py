@@ -21,8 +21,12 @@ ROOT = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else
                        os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
+# Every file a test writes goes here; the folder goes when the run ends, however it ends.
+WORK = tempfile.TemporaryDirectory(prefix="capi_exports_test.")
+
+
 def write(text):
-    f = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False)
+    f = tempfile.NamedTemporaryFile("w", suffix=".txt", dir=WORK.name, delete=False)
     f.write(textwrap.dedent(text))
     f.close()
     return f.name
@@ -49,7 +53,7 @@ class RealTable(unittest.TestCase):
             DllCanUnloadNow @1 PRIVATE
             DllGetClassObject @2 PRIVATE
         """)
-        out = tempfile.NamedTemporaryFile(suffix=".def", delete=False).name
+        out = os.path.join(WORK.name, "exports.def")
         capi_exports.write_def(self.rows, read_com_part(part), "X.dll", out)
         with open(out) as f:
             lines = [line.strip() for line in f if line.strip() and not line.startswith(";")]

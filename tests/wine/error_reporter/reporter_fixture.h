@@ -51,36 +51,39 @@ inline ThreadError TakeThreadError() {
   return error;
 }
 
-// The driver class's registry key with its ProgID, made for the test and removed after
-// it; a key that was there before is left as it is.
+// The driver class's ProgID as the registry gives it, which is what error reports name as
+// their source: one is written for the test where the class has none (the test's prefix is
+// its own, so nothing else sees it).
 class DriverProgIdKey {
  public:
   DriverProgIdKey() {
     wchar_t clsid[40];
     StringFromGUID2(CLSID_QORBRTDSimulator, clsid, 40);
-    path_ = std::wstring(L"CLSID\\") + clsid;
+    const std::wstring path = std::wstring(L"CLSID\\") + clsid + L"\\ProgID";
+    value_ = Read(path);
+    if (!value_.empty()) return;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+      RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDriverProgId),
+                     sizeof kDriverProgId);
       RegCloseKey(key);
-      return;
     }
-    const std::wstring progIdPath = path_ + L"\\ProgID";
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, progIdPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS) {
-      return;
-    }
-    created_ = true;
-    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDriverProgId),
-                   sizeof kDriverProgId);
-    RegCloseKey(key);
+    value_ = Read(path);
   }
-  ~DriverProgIdKey() {
-    if (created_) RegDeleteTreeW(HKEY_CLASSES_ROOT, path_.c_str());
-  }
+  const std::wstring& Value() const { return value_; }
 
  private:
-  std::wstring path_;
-  bool created_ = false;
+  static std::wstring Read(const std::wstring& path) {
+    wchar_t text[256];
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text,
+                     &size) != ERROR_SUCCESS) {
+      return {};
+    }
+    return text;
+  }
+  std::wstring value_;
 };
 
 class ReporterTest : public ::testing::Test {
@@ -88,6 +91,7 @@ class ReporterTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     SetErrorInfo(0, nullptr);
+    ASSERT_FALSE(progId_.Value().empty()) << "the driver class has no ProgID in the registry";
   }
   void TearDown() override {
     SetErrorInfo(0, nullptr);

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# register_script_test.sh ROOT DIST PREFIX: tools/register.sh in a Wine prefix where
-# another IVI Configuration Server holds the store class. Both ways the stand-in is
-# skipped, saying so, the driver is registered and unregistered, and the other server's
-# key stays exactly as it was. Then the stand-in's own registration under another
-# spelling (capitals) counts as its own: registered over and removed again.
-# A prefix that already has the store class or the driver registered is someone's
-# setup: the test is skipped (exit 77) rather than touch it.
+# register_script_test.sh ROOT DIST: tools/register.sh in the Wine prefix that WINEPREFIX
+# names (a test prefix of its own) where another IVI Configuration Server holds the store
+# class. Both ways the stand-in is skipped, saying so, the driver is registered and
+# unregistered, and the other server's key stays exactly as it was. Then the stand-in's
+# own registration under another spelling (capitals) counts as its own: registered over
+# and removed again.
 set -u
 root=$1 dist=$2
-export WINEPREFIX=$3
-"$root/tools/wine-prefix.sh" ensure || exit 1
+: "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
 
 class='HKCR\CLSID\{EBC90D48-10D2-4E40-AE35-C993E127B815}'
@@ -22,15 +20,8 @@ exists() { wine reg query "$1" </dev/null >/dev/null 2>&1; }
 add() { wine reg add "$@" /f </dev/null >/dev/null 2>&1 || fail "reg add $*"; }
 expect_line() { grep -qxF "$1" <<<"$2" || fail "no line '$1' in:"$'\n'"$2"; }
 
-if exists "$class" || exists "$driver"; then
-  echo "the prefix has the store class or the driver registered already; left alone"
-  exit 77
-fi
-cleanup() {
-  wine reg delete "$class" /f </dev/null >/dev/null 2>&1
-  exists "$driver" && "$root/tools/register.sh" -u "$dist" >/dev/null 2>&1
-}
-trap cleanup EXIT
+exists "$class" && fail "a new prefix has the store class registered"
+exists "$driver" && fail "a new prefix has the driver registered"
 
 standin=$(winepath -w "$dist/IviConfigServerStandIn.dll")
 driver_dll=$(winepath -w "$dist/QORBRTDSimulator.dll")

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# test-prefix.sh BASE COMMAND [ARG...]: runs COMMAND (natively) with WINEPREFIX naming a
+# Wine prefix of its own, made afresh for this run and removed after it, so that what a
+# test writes to the registry never reaches a user's prefix or another test, and every
+# test starts from the same registry whatever an earlier run left behind.
+#
+# BASE is a folder of the build tree that holds only such prefixes:
+#   BASE/template   a prefix made once by wineboot (tools/wine-prefix.sh) and never run in;
+#   BASE/run.XXXX   one per running command: the template's registry files copied and its
+#                   Windows folder linked (Wine never writes its system files at run time),
+#                   so a run costs a fraction of a second and a few megabytes.
+# Each run holds a lock on BASE/run.XXXX.lock; a run folder whose lock nobody holds was
+# left by a run that was killed, and the next run stops its wineserver and removes it.
+# Exit status: COMMAND's; 97 when no prefix could be made.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -lt 2 ]; then
+  echo "usage: test-prefix.sh BASE COMMAND [ARG...]" >&2
+  exit 2
+fi
+base=$1
+shift
+mkdir -p "$base" || exit 97
+base=$(cd "$base" && pwd)
+. "$here/wine-env.sh"
+
+fail() { echo "test-prefix: $*" >&2; exit 97; }
+
+# stop_prefix DIR: ends every Wine process of the prefix DIR and waits for its wineserver,
+# which writes the registry files on its way out. A process that outlived its wineserver
+# (one killed on its own) is found by its environment and killed too.
+stop_prefix() {
+  WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
+  WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
+  local orphans
+  orphans=$(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null |
+            env -u WINEPREFIX cut -d/ -f3)
+  [ -n "$orphans" ] && kill -9 $orphans 2>/dev/null
+  return 0
+}
+
+# The template, made once under a lock: in a folder of its own first, renamed when whole,
+# so that a run killed while it was made leaves no half prefix that looks ready.
+ensure_template() {
+  [ -f "$base/template/.qorb-ready" ] && return 0
+  exec 9>"$base/template.lock"
+  flock -w 900 9 || fail "$base/template stayed busy"
+  if [ ! -f "$base/template/.qorb-ready" ]; then
+    local new=$base/template.new
+    [ -d "$new" ] && stop_prefix "$new" 9>&-
+    rm -rf "$new" "$base/template"
+    WINEPREFIX=$new "$here/wine-prefix.sh" ensure 9>&- || fail "wineboot failed in $new"
+    stop_prefix "$new" 9>&-
+    mv "$new" "$base/template" || fail "cannot rename $new"
+    rm -f "$new.lock"
+  fi
+  exec 9>&-
+}
+
+# Run folders of runs that were killed: nobody holds their lock.
+remove_stale_runs() {
+  local dir
+  for dir in "$base"/run.*/; do
+    [ -d "$dir" ] || continue
+    dir=${dir%/}
+    (
+      exec 8>>"$dir.lock"
+      flock -n 8 || exit 0
+      stop_prefix "$dir" 8>&-
+      rm -rf "$dir" "$dir.lock"
+    )
+  done
+}
+
+# clone DIR: a prefix like the template. Registry files and everything else that Wine may
+# rewrite are copied; the images and tables under drive_c/windows are hard links.
+clone() {
+  local from=$base/template to=$1
+  (cd "$from" && tar --exclude='./drive_c/windows' -cf - .) | (cd "$to" && tar -xf -) || return 1
+  (cd "$from" && find drive_c/windows -type d -print0) | (cd "$to" && xargs -0 mkdir -p) || return 1
+  (cd "$from" && find drive_c/windows -type f \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' \
+     -o -iname '*.drv' -o -iname '*.nls' -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' \
+     -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.msstyles' \) -print0 |
+     xargs -0 cp -l --parents -t "$to") || return 1
+  (cd "$from" && find drive_c/windows \( -type f -o -type l \) -print0 | while IFS= read -r -d '' f; do
+     [ -e "$to/$f" ] || [ -L "$to/$f" ] || printf '%s\0' "$f"; done | xargs -0 -r cp -a --parents -t "$to")
+}
+
+ensure_template
+remove_stale_runs
+
+# The run's lock is taken before its folder exists, so no other run can take the folder
+# for a stale one while it is being made.
+lock=$(mktemp --suffix=.lock "$base/run.XXXXXX") || fail "cannot make a lock file in $base"
+run=${lock%.lock}
+exec 7>"$lock"
+flock -n 7 || fail "cannot lock $lock"
+mkdir "$run" || fail "cannot make $run"
+finish() {
+  stop_prefix "$run" 7>&-
+  rm -rf "$run"
+  rm -f "$run.lock"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+clone "$run" || fail "cannot copy $base/template to $run"
+
+export WINEPREFIX=$run
+"$@" 7>&-
+status=$?
+exit $status

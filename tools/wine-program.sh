@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# wine-program.sh PROGRAM [ARG...]: runs one Windows program under Wine in the prefix that
+# WINEPREFIX names and exits with its status. What it printed goes through files: Wine's
+# helper processes inherit the first program's stdio and would hold a caller's pipes open.
+#
+# Wine's error channel stays on. When the program succeeds, Wine's own lines are left
+# out; when it fails, everything is printed, then a summary on stderr: its exit status and
+# what it means, after how long, and how far it got (the test it stopped in, its last
+# line, or that Wine never got it started). Programs of this build tree say when their
+# own code starts (the file QORB_STARTED_FILE names), which tells a program that Wine
+# could not start from one that died before it printed anything.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+: "${WINEPREFIX:?WINEPREFIX must name the prefix}"
+if [ $# -lt 1 ]; then
+  echo "usage: wine-program.sh PROGRAM [ARG...]" >&2
+  exit 2
+fi
+. "$here/wine-env.sh"
+export WINEDEBUG=fixme-all
+
+work=$(mktemp -d) || exit 97
+trap 'rm -rf "$work"' EXIT
+export QORB_STARTED_FILE="Z:$work/started"
+begin=$EPOCHREALTIME
+wine "$@" >"$work/out" 2>"$work/err" </dev/null
+rc=$?
+end=$EPOCHREALTIME
+
+# Wine's launcher asks for the 32-bit half it does not need, on every start.
+without_notice() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32:i386"$/d' "$1"; }
+wine_lines='^([0-9a-f]{4}:)?(err|fixme|warn|trace):|^wine: |^wineserver: |^Read the Wine Developers Guide'
+
+# The meaning of a Windows exit status as the shell sees it (its low byte).
+meaning() {
+  case $1 in
+    1) echo "the program reported a failure" ;;
+    3) echo "abort(): a failed check or an exception nobody caught" ;;
+    5) echo "an access violation (0xC0000005): the program crashed" ;;
+    9) echo "a fail-fast exit (0xC0000409), such as a stack buffer overrun" ;;
+    53) echo "a DLL the program needs could not be loaded" ;;
+    97) echo "no Wine prefix could be prepared" ;;
+    126 | 127) echo "Wine itself could not be run" ;;
+    253) echo "a stack overflow (0xC00000FD)" ;;
+    *) [ "$1" -gt 128 ] && echo "killed by signal $(($1 - 128))" || echo "see the program's output" ;;
+  esac
+}
+
+# How far the program got: the GoogleTest case it stopped in, else its last line.
+progress() {
+  local program=$1 stopped last
+  stopped=$(tr -d '\r' <"$work/out" | awk '
+    /^\[ RUN      \] / { current = $4; next }
+    /^\[       OK \] |^\[  FAILED  \] |^\[  SKIPPED \] / { if ($4 == current) current = "" }
+    END { print current }')
+  if [ -n "$stopped" ]; then
+    echo "it stopped inside the test $stopped"
+    return
+  fi
+  last=$(cat "$work/out" <(without_notice "$work/err" | grep -vE "$wine_lines") |
+         tr -d '\r' | grep -v '^[[:space:]]*$' | tail -n 1)
+  if [ -n "$last" ]; then
+    echo "its last line: $last"
+  elif [ -f "$program" ] && grep -qaF 'qorb-program-start' "$program"; then
+    if [ -e "$work/started" ]; then
+      echo "its own code started, but it printed nothing"
+    else
+      echo "Wine never got it to its own code: it could not be started (Wine's messages are above)"
+    fi
+  else
+    echo "it printed nothing"
+  fi
+}
+
+cat "$work/out"
+if [ $rc -eq 0 ]; then
+  without_notice "$work/err" | grep -vE "$wine_lines" >&2
+  exit 0
+fi
+without_notice "$work/err" >&2
+{
+  printf 'wine-program: %s exited with status %d (%s) after %s s in %s\n' "$(basename "$1")" "$rc" \
+    "$(meaning $rc)" "$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.2f", b - a }')" "$WINEPREFIX"
+  echo "wine-program: $(progress "$1")"
+} >&2
+exit $rc
