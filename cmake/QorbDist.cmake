@@ -23,11 +23,17 @@ list(APPEND dist_files ${dist_header})
 set(fallback_headers ${CMAKE_SOURCE_DIR}/platform/ivi_c_headers/visatype.h
     ${CMAKE_SOURCE_DIR}/platform/ivi_c_headers/ivi.h)
 
-add_custom_target(qorb_dist ALL
+# Staged again only when one of its files changed: a build with nothing to do leaves the
+# folder alone, so tests and example runs that load its DLLs can run beside such a build.
+set(dist_stamp ${CMAKE_BINARY_DIR}/CMakeFiles/qorb_dist.stamp)
+add_custom_command(
+  OUTPUT ${dist_stamp}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${QORB_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QORB_DIST_FALLBACK_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${dist_files} ${QORB_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${fallback_headers} ${QORB_DIST_FALLBACK_DIR}
-  DEPENDS ${dist_targets} ${dist_header} ${fallback_headers}
+  COMMAND ${CMAKE_COMMAND} -E touch ${dist_stamp}
+  DEPENDS ${dist_targets} ${dist_files} ${fallback_headers}
   COMMENT "Staging dist/"
   VERBATIM)
+add_custom_target(qorb_dist ALL DEPENDS ${dist_stamp})
