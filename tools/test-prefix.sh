@@ -39,6 +39,23 @@ stop_prefix() {
   return 0
 }
 
+# remove_sockets DIR: the folder of the server socket of the stopped prefix DIR, which Wine
+# names in DIR/wineserver, below the temporary folder.
+remove_sockets() {
+  local sockets
+  sockets=$(cat "$1/wineserver" 2>/dev/null)
+  case $sockets in
+    wine-*[!A-Za-z0-9-]* | '') ;;
+    wine-?*) rm -rf "${TMPDIR:-/tmp}/$sockets" ;;
+  esac
+}
+
+# remove_prefix DIR: a stopped prefix and its sockets' folder.
+remove_prefix() {
+  remove_sockets "$1"
+  rm -rf "$1"
+}
+
 # The template, made once under a lock: in a folder of its own first, renamed when whole,
 # so that a run killed while it was made leaves no half prefix that looks ready.
 ensure_template() {
@@ -47,10 +64,11 @@ ensure_template() {
   flock -w 900 9 || fail "$base/template stayed busy"
   if [ ! -f "$base/template/.qorb-ready" ]; then
     local new=$base/template.new
-    [ -d "$new" ] && stop_prefix "$new" 9>&-
-    rm -rf "$new" "$base/template"
+    [ -d "$new" ] && stop_prefix "$new" 9>&- && remove_prefix "$new"
+    rm -rf "$base/template"
     WINEPREFIX=$new "$here/wine-prefix.sh" ensure 9>&- || fail "wineboot failed in $new"
     stop_prefix "$new" 9>&-
+    remove_sockets "$new"
     mv "$new" "$base/template" || fail "cannot rename $new"
     rm -f "$new.lock"
   fi
@@ -67,7 +85,8 @@ remove_stale_runs() {
       exec 8>>"$dir.lock"
       flock -n 8 || exit 0
       stop_prefix "$dir" 8>&-
-      rm -rf "$dir" "$dir.lock"
+      remove_prefix "$dir"
+      rm -f "$dir.lock"
     )
   done
 }
@@ -76,7 +95,9 @@ remove_stale_runs() {
 # rewrite are copied; the images and tables under drive_c/windows are hard links.
 clone() {
   local from=$base/template to=$1
-  (cd "$from" && tar --exclude='./drive_c/windows' -cf - .) | (cd "$to" && tar -xf -) || return 1
+  # Not the name of the template's folder for server sockets: each prefix makes its own.
+  (cd "$from" && tar --exclude='./drive_c/windows' --exclude='./wineserver' -cf - .) |
+    (cd "$to" && tar -xf -) || return 1
   (cd "$from" && find drive_c/windows -type d -print0) | (cd "$to" && xargs -0 mkdir -p) || return 1
   (cd "$from" && find drive_c/windows -type f \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' \
      -o -iname '*.drv' -o -iname '*.nls' -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' \
@@ -98,8 +119,8 @@ flock -n 7 || fail "cannot lock $lock"
 mkdir "$run" || fail "cannot make $run"
 finish() {
   stop_prefix "$run" 7>&-
-  rm -rf "$run"
-  rm -f "$run.lock"
+  remove_prefix "$run"
+  rm -f "$lock"
 }
 trap finish EXIT
 trap 'exit 143' TERM
