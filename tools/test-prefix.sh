@@ -67,6 +67,9 @@ ensure_template() {
     [ -d "$new" ] && stop_prefix "$new" 9>&- && remove_prefix "$new"
     rm -rf "$base/template"
     WINEPREFIX=$new "$here/wine-prefix.sh" ensure 9>&- || fail "wineboot failed in $new"
+    # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
+    WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
+      /v winemenubuilder /f </dev/null >/dev/null 2>&1 9>&-
     stop_prefix "$new" 9>&-
     remove_sockets "$new"
     mv "$new" "$base/template" || fail "cannot rename $new"
