@@ -10,7 +10,7 @@
 // Who holds the store class's key now.
 enum class StoreClassHolder {
   kNobody,      // no key, or a key that names no server and holds nothing of one
-  kThisModule,  // InprocServer32 names the file `modulePath` names
+  kThisModule,  // InprocServer32 names the file `modulePath` names (NamesSameFile)
   kOther,       // anything else: another server's key is left alone
 };
 
@@ -25,8 +25,3 @@ HRESULT RegisterStoreClass(const std::wstring& modulePath);
 // both ways (this module is not registered afterwards); SELFREG_E_CLASS when the removal
 // fails.
 HRESULT UnregisterStoreClass(const std::wstring& modulePath);
-
-// Whether a path as the registry holds it (quotes and environment references allowed)
-// names the same file as `modulePath`: the same full long path without regard to case,
-// or the same file reached another way (a short name, a link).
-bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath);

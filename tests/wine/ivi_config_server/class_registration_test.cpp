@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -56,6 +57,8 @@ struct Holder {
   std::function<void(const std::wstring& own)> arrange;
   bool another;  // true: the key is another server's and stays as it is
 };
+// A failing case is named by what it arranges.
+void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.what; }
 
 class StandInRegistrationBeside : public ::testing::TestWithParam<Holder> {
  protected:
@@ -142,6 +145,8 @@ const Holder kHolders[] = {
        Write(Server(), nullptr, shortPath);
      },
      false},
+    {"its own path with the \\\\?\\ prefix",
+     [](const std::wstring& own) { Write(Server(), nullptr, L"\\\\?\\" + own); }, false},
     {"another server's path",
      [](const std::wstring&) {
        Write(kClassKey, nullptr, L"IviConfigStore Class");
