@@ -85,6 +85,20 @@ bool IsEmptyShell(HKEY classKey) {
   return result == ERROR_SUCCESS && HoldsOnly(server.Get(), {L"", kThreadingModel}, {});
 }
 
+bool Gone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
+
+// The class key's description, when it is still the one registration wrote: another
+// server's text beside the stand-in's server is that server's.
+bool RemoveDescription(const std::wstring& classPath) {
+  ComRegistryKey classKey;
+  const LONG opened = RegOpenKeyExW(HKEY_CLASSES_ROOT, classPath.c_str(), 0, KEY_READ | KEY_SET_VALUE,
+                                    classKey.Out());
+  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+  std::wstring text;
+  if (ReadText(classKey.Get(), nullptr, &text) != ValueKind::kText || text != kDescription) return true;
+  return Gone(RegDeleteValueW(classKey.Get(), nullptr));
+}
+
 LONG SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
@@ -132,6 +146,12 @@ HRESULT RegisterStoreClass(const std::wstring& modulePath) {
 
 HRESULT UnregisterStoreClass(const std::wstring& modulePath) {
   if (FindStoreClassHolder(modulePath) != StoreClassHolder::kThisModule) return S_OK;
-  const LONG result = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKeyPath().c_str());
-  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+  const std::wstring classPath = ClassKeyPath();
+  const std::wstring serverPath = classPath + L"\\" + kServerKey;
+  bool removed = Gone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), nullptr));
+  removed = Gone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), kThreadingModel)) && removed;
+  removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, serverPath) == ERROR_SUCCESS && removed;
+  removed = RemoveDescription(classPath) && removed;
+  removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, classPath) == ERROR_SUCCESS && removed;
+  return removed ? S_OK : SELFREG_E_CLASS;
 }

@@ -21,7 +21,10 @@ StoreClassHolder FindStoreClassHolder(const std::wstring& modulePath);
 // write fails.
 HRESULT RegisterStoreClass(const std::wstring& modulePath);
 
-// Removes the class key when it names `modulePath`; leaves any other key as it is. S_OK
-// both ways (this module is not registered afterwards); SELFREG_E_CLASS when the removal
-// fails.
+// When the class key names `modulePath` (NamesSameFile), takes away what registration
+// wrote: the server's path and threading model, the description while it is the
+// stand-in's, then the server key and the class key each only when nothing else is in it.
+// Whatever another server keeps beside them stays, and any other class key is left as it
+// is. S_OK both ways (this module is not registered afterwards); SELFREG_E_CLASS when a
+// removal fails.
 HRESULT UnregisterStoreClass(const std::wstring& modulePath);
