@@ -70,9 +70,10 @@ class ComModule {
 
   // Registration, under the system default locale (the caller's is restored after):
   // the AppID script, then each map entry's script in map order, then (withTypeLib) the
-  // module's type library. Unregistration: each entry's script in map order, the type
-  // library, then the AppID script. The first failure stops the steps and is returned;
-  // nothing done before it is undone.
+  // module's type library. The first failure stops the steps and is returned; nothing
+  // done before it is undone. Unregistration: each entry's script in map order, the
+  // type library, then the AppID script; every step runs, and the first failure is
+  // returned, so that it also takes back what a failed registration left.
   HRESULT RegisterServer(bool withTypeLib);
   HRESULT UnregisterServer(bool withTypeLib);
 
@@ -83,6 +84,10 @@ class ComModule {
 
  private:
   HRESULT RunScripts(bool install, bool withTypeLib);
+  HRESULT RegisterAll(HKEY root, const RegistryReplacements& words, bool withTypeLib);
+  HRESULT UnregisterAll(HKEY root, const RegistryReplacements& words, bool withTypeLib);
+  // The words of map entry `index`'s own script: the module's and its CLSID.
+  RegistryReplacements ClassWords(const RegistryReplacements& words, size_t index) const;
   HRESULT RunScript(HKEY root, const RegistryReplacements& words, UINT id, bool install);
 
   HRESULT FactoryOf(size_t index, ComPtr<IClassFactory>* factory);

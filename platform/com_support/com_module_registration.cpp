@@ -49,18 +49,40 @@ HRESULT ComModule::RunScripts(bool install, bool withTypeLib) {
   RegistryReplacements words;
   hr = AddReplacements(&words);
   if (FAILED(hr)) return hr;
+  return install ? RegisterAll(root.Get(), words, withTypeLib)
+                 : UnregisterAll(root.Get(), words, withTypeLib);
+}
 
-  if (install) hr = RunScript(root.Get(), words, settings_.appIdScriptId, true);
+HRESULT ComModule::RegisterAll(HKEY root, const RegistryReplacements& words, bool withTypeLib) {
+  HRESULT hr = RunScript(root, words, settings_.appIdScriptId, true);
   for (size_t i = 0; SUCCEEDED(hr) && i < settings_.objectCount; ++i) {
-    RegistryReplacements classWords = words;
-    classWords["CLSID"] = GuidRegistryText(*settings_.objects[i].clsid);
-    hr = RunScript(root.Get(), classWords, settings_.objects[i].registryScriptId, install);
+    hr = RunScript(root, ClassWords(words, i), settings_.objects[i].registryScriptId, true);
   }
-  if (SUCCEEDED(hr) && withTypeLib) {
-    hr = install ? RegisterModuleTypeLib(perUser_) : UnregisterModuleTypeLib(perUser_);
-  }
-  if (SUCCEEDED(hr) && !install) hr = RunScript(root.Get(), words, settings_.appIdScriptId, false);
+  if (SUCCEEDED(hr) && withTypeLib) hr = RegisterModuleTypeLib(perUser_);
   return hr;
+}
+
+// Every step runs whatever an earlier one gave: a step that fails (a registration that
+// stopped half-way left its part unwritten) must not keep the later steps' keys.
+HRESULT ComModule::UnregisterAll(HKEY root, const RegistryReplacements& words,
+                                 bool withTypeLib) {
+  HRESULT first = S_OK;
+  const auto keep = [&first](HRESULT hr) {
+    if (SUCCEEDED(first) && FAILED(hr)) first = hr;
+  };
+  for (size_t i = 0; i < settings_.objectCount; ++i) {
+    keep(RunScript(root, ClassWords(words, i), settings_.objects[i].registryScriptId, false));
+  }
+  if (withTypeLib) keep(UnregisterModuleTypeLib(perUser_));
+  keep(RunScript(root, words, settings_.appIdScriptId, false));
+  return first;
+}
+
+RegistryReplacements ComModule::ClassWords(const RegistryReplacements& words,
+                                           size_t index) const {
+  RegistryReplacements classWords = words;
+  classWords["CLSID"] = GuidRegistryText(*settings_.objects[index].clsid);
+  return classWords;
 }
 
 HRESULT ComModule::RunScript(HKEY root, const RegistryReplacements& words, UINT id,

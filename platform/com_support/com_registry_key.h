@@ -1,7 +1,10 @@
-// An open registry key: closed when the owner goes, on every path.
+// An open registry key: closed when the owner goes, on every path. Beside it, the
+// removal of a key that registration made and nothing else has filled since.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 class ComRegistryKey {
  public:
@@ -23,3 +26,8 @@ class ComRegistryKey {
  private:
   HKEY key_ = nullptr;
 };
+
+// Removes the key at `path` below `root` when it holds neither subkeys nor values.
+// ERROR_SUCCESS also when the key is missing or not empty (then it stays as it is);
+// otherwise the registry's status.
+LONG DeleteRegistryKeyIfEmpty(HKEY root, const std::wstring& path);

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "platform/com_support/com_registry_key.h"
+#include "platform/com_support/com_same_file.h"
 
 namespace {
 
@@ -42,27 +43,6 @@ std::wstring DefaultText(HKEY root, const std::wstring& path) {
   return text;
 }
 
-bool SameFile(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// Removes the key when it has neither subkeys nor values; a missing key is no failure.
-HRESULT DeleteIfEmpty(HKEY root, const std::wstring& path) {
-  ComRegistryKey key;
-  const LONG opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Out());
-  if (opened == ERROR_FILE_NOT_FOUND) return S_OK;
-  if (opened != ERROR_SUCCESS) return FromStatus(opened);
-  DWORD subkeys = 0, values = 0;
-  const LONG queried = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr,
-                                        nullptr, &values, nullptr, nullptr, nullptr, nullptr);
-  if (queried != ERROR_SUCCESS) return FromStatus(queried);
-  key.Close();
-  if (subkeys != 0 || values != 0) return S_OK;
-  const LONG deleted = RegDeleteKeyW(root, path.c_str());
-  return deleted == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(deleted);
-}
-
 }  // namespace
 
 TypeLibNeutralLocaleKey::TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& library)
@@ -81,6 +61,14 @@ TypeLibNeutralLocaleKey::TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& l
 HRESULT TypeLibNeutralLocaleKey::Write(const std::wstring& file) const {
   if (Neutral()) return S_OK;
   if (entryKey_.empty()) return E_INVALIDARG;
+  const HRESULT hr = WriteEntry(file);
+  // The entry's key is made before its value: without the value it names nothing, and
+  // would keep the library's keys alive after the system's unregistration.
+  if (FAILED(hr)) RemoveEmptyEntry();
+  return hr;
+}
+
+HRESULT TypeLibNeutralLocaleKey::WriteEntry(const std::wstring& file) const {
   ComRegistryKey key;
   HRESULT hr = FromStatus(RegCreateKeyExW(classes_, entryKey_.c_str(), 0, nullptr,
                                           REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(),
@@ -93,14 +81,22 @@ HRESULT TypeLibNeutralLocaleKey::Write(const std::wstring& file) const {
 
 HRESULT TypeLibNeutralLocaleKey::Remove(const std::wstring& file) const {
   if (Neutral() || entryKey_.empty()) return S_OK;
-  if (!SameFile(DefaultText(classes_, entryKey_), file)) return S_OK;
-  const LONG deleted = RegDeleteKeyW(classes_, entryKey_.c_str());
-  if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return FromStatus(deleted);
-  return DeleteIfEmpty(classes_, localeKey_);
+  const std::wstring named = DefaultText(classes_, entryKey_);
+  if (!named.empty() && NamesSameFile(named, file)) {
+    const LONG deleted = RegDeleteKeyW(classes_, entryKey_.c_str());
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return FromStatus(deleted);
+  }
+  return RemoveEmptyEntry();
+}
+
+HRESULT TypeLibNeutralLocaleKey::RemoveEmptyEntry() const {
+  const HRESULT hr = FromStatus(DeleteRegistryKeyIfEmpty(classes_, entryKey_));
+  if (FAILED(hr)) return hr;
+  return FromStatus(DeleteRegistryKeyIfEmpty(classes_, localeKey_));
 }
 
 HRESULT TypeLibNeutralLocaleKey::RemoveEmptyParents() const {
-  const HRESULT hr = DeleteIfEmpty(classes_, versionKey_);
+  const HRESULT hr = FromStatus(DeleteRegistryKeyIfEmpty(classes_, versionKey_));
   if (FAILED(hr)) return hr;
-  return DeleteIfEmpty(classes_, libraryKey_);
+  return FromStatus(DeleteRegistryKeyIfEmpty(classes_, libraryKey_));
 }

@@ -20,13 +20,15 @@ class TypeLibNeutralLocaleKey {
   TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& library);
 
   // Writes the entry naming `file`. A library of the neutral locale gets that entry
-  // from its own registration, so nothing is written for it.
+  // from its own registration, so nothing is written for it. A write that fails leaves
+  // no empty entry or locale key behind.
   HRESULT Write(const std::wstring& file) const;
 
-  // Removes the entry when it names `file` (without regard to case), then its locale
-  // key when nothing is left in it. An entry that names another file belongs to
-  // another installation and stays. Run it before the system's unregistration of the
-  // library, which keeps the version key while another locale's key is in it.
+  // Removes the entry when it names the file `file` names, however either is spelled
+  // (NamesSameFile), or when it names nothing at all (what a failed write leaves), then
+  // its locale key when nothing is left in it. An entry that names another file belongs
+  // to another installation and stays. Run it before the system's unregistration of
+  // the library, which keeps the version key while another locale's key is in it.
   HRESULT Remove(const std::wstring& file) const;
 
   // After the system's unregistration: removes the version key, then the library's
@@ -35,6 +37,9 @@ class TypeLibNeutralLocaleKey {
 
  private:
   bool Neutral() const { return locale_ == LOCALE_NEUTRAL; }
+  HRESULT WriteEntry(const std::wstring& file) const;
+  // The entry, then the locale key, each only when nothing is in it.
+  HRESULT RemoveEmptyEntry() const;
 
   HKEY classes_;
   LCID locale_;

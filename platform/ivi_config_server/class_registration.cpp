@@ -3,49 +3,17 @@
 #include <objbase.h>
 #include <olectl.h>
 
-#include <cwctype>
 #include <vector>
 
 #include "ivi_config_server.h"
+#include "platform/com_support/com_registry_key.h"
+#include "platform/com_support/com_same_file.h"
 
 namespace {
 
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* Out() { return &key_; }
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-class FileHandle {
- public:
-  explicit FileHandle(const std::wstring& path)
-      : handle_(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  bool Identify(BY_HANDLE_FILE_INFORMATION* info) const {
-    return handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, info) != FALSE;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 constexpr wchar_t kServerKey[] = L"InprocServer32";
 constexpr wchar_t kThreadingModel[] = L"ThreadingModel";
+constexpr wchar_t kDescription[] = L"IVI Configuration Store (stand-in)";
 
 std::wstring ClassKeyPath() {
   wchar_t clsid[40];
@@ -82,48 +50,6 @@ ValueKind ReadText(HKEY key, const wchar_t* name, std::wstring* text) {
   return ValueKind::kText;
 }
 
-std::wstring Trimmed(const std::wstring& text) {
-  const std::size_t first = text.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return std::wstring();
-  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
-}
-
-std::wstring Unquoted(const std::wstring& text) {
-  std::wstring path = Trimmed(text);
-  if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = Trimmed(path.substr(1, path.size() - 2));
-  return path;
-}
-
-// A drive path or a UNC path; a bare or relative name depends on a search the registry
-// does not show, so it never counts as this module.
-bool IsAbsolute(const std::wstring& path) {
-  const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && slash(path[2])) return true;
-  return path.size() >= 2 && slash(path[0]) && slash(path[1]);
-}
-
-// The full path with "." and ".." resolved, and the long form of every name when the
-// file exists.
-std::wstring Normalised(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::vector<wchar_t> full(size + 1, L'\0');
-  if (GetFullPathNameW(path.c_str(), size + 1, full.data(), nullptr) == 0) return path;
-  const DWORD longSize = GetLongPathNameW(full.data(), nullptr, 0);
-  if (longSize == 0) return full.data();
-  std::vector<wchar_t> longPath(longSize + 1, L'\0');
-  if (GetLongPathNameW(full.data(), longPath.data(), longSize + 1) == 0) return full.data();
-  return longPath.data();
-}
-
-bool SameFileIdentity(const std::wstring& a, const std::wstring& b) {
-  BY_HANDLE_FILE_INFORMATION first{};
-  BY_HANDLE_FILE_INFORMATION second{};
-  if (!FileHandle(a).Identify(&first) || !FileHandle(b).Identify(&second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
-
 // True when the key has only the names allowed: values and subkeys.
 bool HoldsOnly(HKEY key, const std::vector<std::wstring>& values, const std::vector<std::wstring>& subkeys) {
   const auto allowed = [](const std::vector<std::wstring>& names, const wchar_t* name) {
@@ -153,10 +79,24 @@ bool HoldsOnly(HKEY key, const std::vector<std::wstring>& values, const std::vec
 // ProgID, an AppID, a type library) is what another server left, and is not taken.
 bool IsEmptyShell(HKEY classKey) {
   if (!HoldsOnly(classKey, {L""}, {kServerKey})) return false;
-  RegistryKey server;
+  ComRegistryKey server;
   const LONG result = RegOpenKeyExW(classKey, kServerKey, 0, KEY_READ, server.Out());
   if (result == ERROR_FILE_NOT_FOUND) return true;
   return result == ERROR_SUCCESS && HoldsOnly(server.Get(), {L"", kThreadingModel}, {});
+}
+
+bool Gone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
+
+// The class key's description, when it is still the one registration wrote: another
+// server's text beside the stand-in's server is that server's.
+bool RemoveDescription(const std::wstring& classPath) {
+  ComRegistryKey classKey;
+  const LONG opened = RegOpenKeyExW(HKEY_CLASSES_ROOT, classPath.c_str(), 0, KEY_READ | KEY_SET_VALUE,
+                                    classKey.Out());
+  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+  std::wstring text;
+  if (ReadText(classKey.Get(), nullptr, &text) != ValueKind::kText || text != kDescription) return true;
+  return Gone(RegDeleteValueW(classKey.Get(), nullptr));
 }
 
 LONG SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
@@ -166,29 +106,21 @@ LONG SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
 
 }  // namespace
 
-bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath) {
-  const std::wstring path = Unquoted(registered);
-  if (!IsAbsolute(path) || modulePath.empty()) return false;
-  const std::wstring a = Normalised(path);
-  const std::wstring b = Normalised(modulePath);
-  return SameName(a, b) || SameFileIdentity(a, b);
-}
-
 StoreClassHolder FindStoreClassHolder(const std::wstring& modulePath) {
-  RegistryKey classKey;
+  ComRegistryKey classKey;
   const LONG opened = RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKeyPath().c_str(), 0, KEY_READ, classKey.Out());
   if (opened == ERROR_FILE_NOT_FOUND) return StoreClassHolder::kNobody;
   // A key that cannot be read cannot be shown to be free.
   if (opened != ERROR_SUCCESS) return StoreClassHolder::kOther;
 
-  RegistryKey server;
+  ComRegistryKey server;
   std::wstring path;
   ValueKind kind = ValueKind::kMissing;
   if (RegOpenKeyExW(classKey.Get(), kServerKey, 0, KEY_READ, server.Out()) == ERROR_SUCCESS) {
     kind = ReadText(server.Get(), nullptr, &path);
   }
   if (kind == ValueKind::kOther) return StoreClassHolder::kOther;
-  if (!Trimmed(path).empty()) {
+  if (path.find_first_not_of(L" \t") != std::wstring::npos) {
     return NamesSameFile(path, modulePath) ? StoreClassHolder::kThisModule : StoreClassHolder::kOther;
   }
   return IsEmptyShell(classKey.Get()) ? StoreClassHolder::kNobody : StoreClassHolder::kOther;
@@ -197,23 +129,29 @@ StoreClassHolder FindStoreClassHolder(const std::wstring& modulePath) {
 HRESULT RegisterStoreClass(const std::wstring& modulePath) {
   if (FindStoreClassHolder(modulePath) == StoreClassHolder::kOther) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
   const std::wstring classPath = ClassKeyPath();
-  RegistryKey server;
+  ComRegistryKey server;
   if (RegCreateKeyExW(HKEY_CLASSES_ROOT, (classPath + L"\\" + kServerKey).c_str(), 0, nullptr, 0, KEY_WRITE,
                       nullptr, server.Out(), nullptr) != ERROR_SUCCESS) {
     return SELFREG_E_CLASS;
   }
   LONG result = SetText(server.Get(), nullptr, modulePath);
   if (result == ERROR_SUCCESS) result = SetText(server.Get(), kThreadingModel, L"Both");
-  RegistryKey classKey;
+  ComRegistryKey classKey;
   if (result == ERROR_SUCCESS) {
     result = RegOpenKeyExW(HKEY_CLASSES_ROOT, classPath.c_str(), 0, KEY_WRITE, classKey.Out());
   }
-  if (result == ERROR_SUCCESS) result = SetText(classKey.Get(), nullptr, L"IVI Configuration Store (stand-in)");
+  if (result == ERROR_SUCCESS) result = SetText(classKey.Get(), nullptr, kDescription);
   return result == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT UnregisterStoreClass(const std::wstring& modulePath) {
   if (FindStoreClassHolder(modulePath) != StoreClassHolder::kThisModule) return S_OK;
-  const LONG result = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKeyPath().c_str());
-  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+  const std::wstring classPath = ClassKeyPath();
+  const std::wstring serverPath = classPath + L"\\" + kServerKey;
+  bool removed = Gone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), nullptr));
+  removed = Gone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), kThreadingModel)) && removed;
+  removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, serverPath) == ERROR_SUCCESS && removed;
+  removed = RemoveDescription(classPath) && removed;
+  removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, classPath) == ERROR_SUCCESS && removed;
+  return removed ? S_OK : SELFREG_E_CLASS;
 }

@@ -10,7 +10,7 @@
 // Who holds the store class's key now.
 enum class StoreClassHolder {
   kNobody,      // no key, or a key that names no server and holds nothing of one
-  kThisModule,  // InprocServer32 names the file `modulePath` names
+  kThisModule,  // InprocServer32 names the file `modulePath` names (NamesSameFile)
   kOther,       // anything else: another server's key is left alone
 };
 
@@ -21,12 +21,10 @@ StoreClassHolder FindStoreClassHolder(const std::wstring& modulePath);
 // write fails.
 HRESULT RegisterStoreClass(const std::wstring& modulePath);
 
-// Removes the class key when it names `modulePath`; leaves any other key as it is. S_OK
-// both ways (this module is not registered afterwards); SELFREG_E_CLASS when the removal
-// fails.
+// When the class key names `modulePath` (NamesSameFile), takes away what registration
+// wrote: the server's path and threading model, the description while it is the
+// stand-in's, then the server key and the class key each only when nothing else is in it.
+// Whatever another server keeps beside them stays, and any other class key is left as it
+// is. S_OK both ways (this module is not registered afterwards); SELFREG_E_CLASS when a
+// removal fails.
 HRESULT UnregisterStoreClass(const std::wstring& modulePath);
-
-// Whether a path as the registry holds it (quotes and environment references allowed)
-// names the same file as `modulePath`: the same full long path without regard to case,
-// or the same file reached another way (a short name, a link).
-bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath);

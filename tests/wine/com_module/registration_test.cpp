@@ -95,26 +95,62 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   ExpectNothingRegistered();
 }
 
-// Unregistration takes the neutral-locale entry away when it names this file, in
-// whatever case; one that names another file is another installation's and stays.
-TEST_F(RegistrationTest, NeutralLocaleEntryOfAnotherFileIsKept) {
+// Spellings of the driver's own file: capitals, short (8.3) names, the "\\?\" prefix,
+// forward slashes with a detour.
+std::wstring InCapitals(std::wstring path) {
+  for (wchar_t& c : path) c = static_cast<wchar_t>(towupper(c));
+  return path;
+}
+std::wstring ShortForm(const std::wstring& path) {
+  wchar_t short_path[MAX_PATH * 2] = L"";
+  const DWORD length = GetShortPathNameW(path.c_str(), short_path, MAX_PATH * 2);
+  return std::wstring(short_path, length < MAX_PATH * 2 ? length : 0);
+}
+std::wstring Verbatim(const std::wstring& path) { return L"\\\\?\\" + path; }
+std::wstring WithDetour(const std::wstring& path) {
+  const std::size_t file = path.find_last_of(L'\\');
+  const std::size_t folder = path.find_last_of(L'\\', file - 1);
+  std::wstring detour = path.substr(0, file) + L"\\..\\" +
+                        path.substr(folder + 1, file - folder - 1) + path.substr(file);
+  for (wchar_t& c : detour) c = c == L'\\' ? L'/' : c;
+  return detour;
+}
+
+// Unregistration takes the neutral-locale entry away when it names this file, however
+// either is spelled, and when it names nothing (the key a failed write made); one that
+// names another file is another installation's and stays.
+TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   const std::wstring entry =
       L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
-  std::wstring upper = path_;
-  for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+  ASSERT_FALSE(ShortForm(path_).empty());
+  ASSERT_NE(ShortForm(path_), path_) << "the file system gives no short names";
   struct Case {
     const char* what;
-    std::wstring file;
+    std::wstring file;  // empty: the entry's key without a value
     bool kept;
   };
-  const Case cases[] = {{"this file in capitals", upper, false},
-                        {"another file", L"C:\\Other\\QORBRTDSimulator.dll", true}};
+  const Case cases[] = {
+      {"this file in capitals", InCapitals(path_), false},
+      {"this file by its short name", ShortForm(path_), false},
+      {"this file with the \\\\?\\ prefix", Verbatim(path_), false},
+      {"this file's short name with the \\\\?\\ prefix", Verbatim(ShortForm(path_)), false},
+      {"this file through forward slashes and a detour", WithDetour(path_), false},
+      {"this file, quoted", L"\"" + path_ + L"\"", false},
+      {"no file: a key without its value", L"", false},
+      {"another file", L"C:\\Other\\QORBRTDSimulator.dll", true},
+      {"a file of the same name in another folder",
+       path_.substr(0, path_.find_last_of(L'\\')) + L"\\sub\\QORBRTDSimulator.dll", true},
+      {"the bare file name", L"QORBRTDSimulator.dll", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(server_.DllRegisterServer(), S_OK);
-    ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, c.file.c_str(),
-                              static_cast<DWORD>((c.file.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    if (c.file.empty()) {
+      ASSERT_EQ(RegDeleteKeyValueW(roots_.machine(), entry.c_str(), nullptr), ERROR_SUCCESS);
+    } else {
+      ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, c.file.c_str(),
+                                static_cast<DWORD>((c.file.size() + 1) * sizeof(wchar_t))),
+                ERROR_SUCCESS);
+    }
     ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
     const Lines left = RegistryTree::Read(roots_.machine(), entry).Lines();
     if (c.kept) {
@@ -122,6 +158,29 @@ TEST_F(RegistrationTest, NeutralLocaleEntryOfAnotherFileIsKept) {
     } else {
       ExpectNothingRegistered();
     }
+    guard_.Clear();
+  }
+}
+
+// regsvr32 registers under one spelling of the file and unregisters under another:
+// nothing is left.
+TEST_F(RegistrationTest, Regsvr32UnderAnotherSpellingLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::wstring registered, unregistered;
+  };
+  const Case cases[] = {
+      {"short, then long", ShortForm(path_), path_},
+      {"long, then short", path_, ShortForm(path_)},
+      {"capitals, then the \\\\?\\ prefix", InCapitals(path_), Verbatim(path_)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RunRegsvr32(L"", c.registered), 0);
+    EXPECT_LINES(TypeLibraryLines(roots_.user()), Lines());
+    EXPECT_FALSE(TypeLibraryLines(roots_.machine()).empty());
+    ASSERT_EQ(RunRegsvr32(L"/u", c.unregistered), 0);
+    ExpectNothingRegistered();
     guard_.Clear();
   }
 }

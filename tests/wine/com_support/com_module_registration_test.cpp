@@ -26,6 +26,17 @@ class TestModule : public ComModule {
   TestModule() : ComModule(ComModuleSettings{kObjects, 2, &kAppId, 201}) {}
 };
 
+// The same module with the counter's script missing.
+const ComObjectMapEntry kBrokenObjects[] = {
+    ComObjectEntry<TestCounter>(299),  // no such resource
+    ComObjectEntryNotCreatable<TestSolo>(203),
+};
+
+class BrokenModule : public ComModule {
+ public:
+  BrokenModule() : ComModule(ComModuleSettings{kBrokenObjects, 2, &kAppId, 201}) {}
+};
+
 // The keys every machine has below its classes root.
 void AddMachineKeys(ScratchKey& classes) {
   for (const wchar_t* key : {L"AppID", L"CLSID", L"TypeLib", L"Interface"}) classes.Add(key);
@@ -78,18 +89,52 @@ TEST(ModuleRegistration, PerUserRegistrationWritesBelowTheUsersClasses) {
 }
 
 TEST(ModuleRegistration, FirstFailureStopsTheSteps) {
-  const ComObjectMapEntry broken[] = {
-      ComObjectEntry<TestCounter>(299),  // no such resource
-      ComObjectEntryNotCreatable<TestSolo>(203),
-  };
   ScratchKey classes(L"classes");
   AddMachineKeys(classes);
-  ComModule module(ComModuleSettings{broken, 2, &kAppId, 201});
+  BrokenModule module;
   PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
   EXPECT_TRUE(FAILED(module.RegisterServer(true)));
   EXPECT_TRUE(classes.Exists(std::wstring(L"AppID\\") + kAppIdText));  // not undone
   EXPECT_FALSE(classes.Exists(kSoloKey));
   EXPECT_FALSE(classes.Exists(kTypeLibKey));
+}
+
+// A registration that stopped part-way is taken back whole: unregistration runs every
+// step past a failing one (here a class whose script is missing) and returns the failure.
+TEST(ModuleRegistration, UnregistrationGoesOnPastAFailure) {
+  ScratchKey classes(L"classes");
+  AddMachineKeys(classes);
+  PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
+  TestModule module;
+  ASSERT_EQ(S_OK, module.RegisterServer(true));
+  BrokenModule brokenModule;
+  EXPECT_TRUE(FAILED(brokenModule.UnregisterServer(true)));
+  EXPECT_FALSE(classes.Exists(kSoloKey));
+  EXPECT_FALSE(classes.Exists(kTypeLibKey));
+  EXPECT_FALSE(classes.Exists(std::wstring(L"AppID\\") + kAppIdText));
+  EXPECT_TRUE(classes.Exists(kCounterKey));  // its script is the missing one
+}
+
+// The type library's neutral-locale entry cannot be written (a lasting key cannot go
+// below a volatile one): registration fails with the registry's status and leaves no
+// empty locale key, and the unregistration that follows leaves the root as it was.
+TEST(ModuleRegistration, AFailedWriteLeavesNoKeyAfterTheUnregistration) {
+  ScratchKey classes(L"classes");
+  AddMachineKeys(classes);
+  const RegistrySnapshot before = TakeSnapshot(classes.Get());
+  classes.Add(kTypeLibKey);
+  HKEY locale = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(classes.Get(), (std::wstring(kTypeLibKey) + L"\\0").c_str(),
+                                           0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr,
+                                           &locale, nullptr));
+  RegCloseKey(locale);
+  TestModule module;
+  PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE), module.RegisterServer(true));
+  EXPECT_TRUE(classes.Exists(std::wstring(kTypeLibKey) + L"\\409\\win64"));  // not undone
+  EXPECT_FALSE(classes.Exists(std::wstring(kTypeLibKey) + L"\\0"));
+  EXPECT_EQ(S_OK, module.UnregisterServer(true));
+  EXPECT_EQ(before, TakeSnapshot(classes.Get()));
 }
 
 }  // namespace

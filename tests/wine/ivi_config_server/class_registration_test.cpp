@@ -1,13 +1,14 @@
 // The stand-in's registration beside another Configuration Server: it takes the store class
-// only when the class is free or already its own (however its path is spelled), and
-// removes only a class key that names its own file. A class key of another server is left
-// exactly as it was, both ways.
+// only when the class is free or already its own (however its path is spelled), and takes
+// back only what it wrote, from a class key that names its own file. A class key of another
+// server, and another server's entries beside the stand-in's, are left exactly as they were.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -56,8 +57,12 @@ struct Holder {
   std::function<void(const std::wstring& own)> arrange;
   bool another;  // true: the key is another server's and stays as it is
 };
+// A failing case is named by what it arranges.
+void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.what; }
 
-class StandInRegistrationBeside : public ::testing::TestWithParam<Holder> {
+// The store class's key as the test found it is put back after it; in between the stand-in
+// is loaded and its key starts empty.
+class StandInClassKey : public ::testing::Test {
  protected:
   void SetUp() override {
     before_ = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey);
@@ -90,6 +95,8 @@ class StandInRegistrationBeside : public ::testing::TestWithParam<Holder> {
   Entry_t registerServer_ = nullptr;
   Entry_t unregisterServer_ = nullptr;
 };
+
+class StandInRegistrationBeside : public StandInClassKey, public ::testing::WithParamInterface<Holder> {};
 
 TEST_P(StandInRegistrationBeside, TakesOnlyAFreeOrItsOwnClassAndRemovesOnlyItsOwn) {
   GetParam().arrange(own_);
@@ -142,6 +149,8 @@ const Holder kHolders[] = {
        Write(Server(), nullptr, shortPath);
      },
      false},
+    {"its own path with the \\\\?\\ prefix",
+     [](const std::wstring& own) { Write(Server(), nullptr, L"\\\\?\\" + own); }, false},
     {"another server's path",
      [](const std::wstring&) {
        Write(kClassKey, nullptr, L"IviConfigStore Class");
@@ -178,6 +187,54 @@ const Holder kHolders[] = {
 
 INSTANTIATE_TEST_SUITE_P(Holders, StandInRegistrationBeside, ::testing::ValuesIn(kHolders),
                          [](const ::testing::TestParamInfo<Holder>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                           return name;
+                         });
+
+// What another server keeps in the class key beside the stand-in's entries: made by
+// `arrange` after the stand-in has registered.
+struct Beside {
+  const char* what;
+  std::function<void()> arrange;
+};
+void PrintTo(const Beside& beside, std::ostream* out) { *out << beside.what; }
+
+class StandInUnregistrationBeside : public StandInClassKey, public ::testing::WithParamInterface<Beside> {};
+
+// Unregistration takes away the stand-in's server path, threading model and description,
+// and nothing else: another server's keys and values stay exactly as they were, and the
+// class key with them.
+TEST_P(StandInUnregistrationBeside, RemovesOnlyWhatTheStandInWrote) {
+  GetParam().arrange();
+  const std::set<std::string> others = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines();
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey), ERROR_SUCCESS);
+
+  ASSERT_EQ(registerServer_(), S_OK);
+  GetParam().arrange();
+  ASSERT_EQ(RegisteredServer(), own_);
+  ASSERT_EQ(unregisterServer_(), S_OK);
+  EXPECT_EQ(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines(), others);
+  // A second unregistration finds nothing of the stand-in's and changes nothing.
+  EXPECT_EQ(unregisterServer_(), S_OK);
+  EXPECT_EQ(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines(), others);
+}
+
+const Beside kBeside[] = {
+    {"a local server",
+     [] { Write(std::wstring(kClassKey) + L"\\LocalServer32", nullptr, L"C:\\ivi\\server.exe"); }},
+    {"a ProgID key and an AppID value",
+     [] {
+       Write(std::wstring(kClassKey) + L"\\ProgID", nullptr, L"IviConfigServer.IviConfigStore.1");
+       Write(kClassKey, L"AppID", L"{00000000-0000-0000-0000-000000000001}");
+     }},
+    {"another value in the server key",
+     [] { Write(Server(), L"Assembly", L"IviConfigServer, Version=1.0.0.0"); }},
+    {"another server's description", [] { Write(kClassKey, nullptr, L"IviConfigStore Class"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Others, StandInUnregistrationBeside, ::testing::ValuesIn(kBeside),
+                         [](const ::testing::TestParamInfo<Beside>& info) {
                            std::string name;
                            for (const char* c = info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
                            return name;

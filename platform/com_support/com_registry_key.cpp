@@ -1,0 +1,16 @@
+#include "platform/com_support/com_registry_key.h"
+
+LONG DeleteRegistryKeyIfEmpty(HKEY root, const std::wstring& path) {
+  ComRegistryKey key;
+  const LONG opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Out());
+  if (opened == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (opened != ERROR_SUCCESS) return opened;
+  DWORD subkeys = 0, values = 0;
+  const LONG queried = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr,
+                                        nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+  if (queried != ERROR_SUCCESS) return queried;
+  key.Close();
+  if (subkeys != 0 || values != 0) return ERROR_SUCCESS;
+  const LONG deleted = RegDeleteKeyW(root, path.c_str());
+  return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
+}

@@ -1,0 +1,104 @@
+#include "platform/com_support/com_same_file.h"
+
+#include <windows.h>
+
+#include <cwctype>
+#include <vector>
+
+namespace {
+
+// An open file, for its identity only: no read or write access is asked for, and every
+// sharing mode is allowed, so a loaded or open module can be looked at.
+class FileIdentityHandle {
+ public:
+  explicit FileIdentityHandle(const std::wstring& path)
+      : handle_(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+  FileIdentityHandle(const FileIdentityHandle&) = delete;
+  FileIdentityHandle& operator=(const FileIdentityHandle&) = delete;
+  ~FileIdentityHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  bool Identify(BY_HANDLE_FILE_INFORMATION* info) const {
+    return handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, info) != FALSE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+  const std::wstring start(prefix);
+  return text.size() >= start.size() && SameText(text.substr(0, start.size()), start);
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  const std::size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+std::wstring Unquoted(const std::wstring& text) {
+  std::wstring path = Trimmed(text);
+  if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') {
+    path = Trimmed(path.substr(1, path.size() - 2));
+  }
+  return path;
+}
+
+// A drive path or a UNC path (the "\\?\" forms among them).
+bool IsAbsolute(const std::wstring& path) {
+  const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && slash(path[2])) return true;
+  return path.size() >= 2 && slash(path[0]) && slash(path[1]);
+}
+
+// The path without the "\\?\" prefix, which only turns off the system's own
+// normalisation: "\\?\C:\x" and "\\?\UNC\server\share" name "C:\x" and "\\server\share".
+std::wstring WithoutVerbatimPrefix(const std::wstring& path) {
+  if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+// The full path with "." and ".." resolved, and the long form of every name when the
+// file exists.
+std::wstring Normalised(const std::wstring& spelling) {
+  const std::wstring path = WithoutVerbatimPrefix(spelling);
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::vector<wchar_t> full(size + 1, L'\0');
+  if (GetFullPathNameW(path.c_str(), size + 1, full.data(), nullptr) == 0) return path;
+  const DWORD longSize = GetLongPathNameW(full.data(), nullptr, 0);
+  if (longSize == 0) return full.data();
+  std::vector<wchar_t> longPath(longSize + 1, L'\0');
+  if (GetLongPathNameW(full.data(), longPath.data(), longSize + 1) == 0) return full.data();
+  return longPath.data();
+}
+
+// Both paths open, on one volume, as one file.
+bool SameFileIdentity(const std::wstring& a, const std::wstring& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  if (!FileIdentityHandle(a).Identify(&first) || !FileIdentityHandle(b).Identify(&second)) {
+    return false;
+  }
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+}  // namespace
+
+bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath) {
+  const std::wstring path = Unquoted(registered);
+  if (!IsAbsolute(path) || modulePath.empty()) return false;
+  return SameText(Normalised(path), Normalised(modulePath)) ||
+         SameFileIdentity(path, modulePath);
+}

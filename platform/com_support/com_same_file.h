@@ -1,0 +1,15 @@
+// Whether a path as the registry holds it names a given module's file. Registration
+// writes the path its module was loaded by, and one file has many spellings: another
+// case, short (8.3) names, the "\\?\" prefix, "." and ".." steps, forward slashes, or a
+// second name through a link. Compared as text, an entry written under one spelling and
+// looked for under another is not found, and is left behind.
+#pragma once
+
+#include <string>
+
+// True when `registered` (blanks and double quotes around it allowed; environment
+// references already expanded) names the file that `modulePath` names: the same full
+// long path without regard to case, or the same file reached another way (a short name,
+// a link). A bare or relative name depends on a search the registry does not show, so
+// it never counts.
+bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath);
