@@ -131,6 +131,10 @@ trap 'exit 130' INT
 clone "$run" || fail "cannot copy $base/template to $run"
 
 export WINEPREFIX=$run
+# A wineserver that stays until the run ends: one started by the first program would end
+# three seconds after the last program of the run did, and a program started just then, as
+# a script starts one after another on a busy machine, was killed by its shutdown.
+wineserver -p </dev/null >/dev/null 2>&1 7>&- || fail "cannot start a wineserver for $run"
 "$@" 7>&-
 status=$?
 exit $status

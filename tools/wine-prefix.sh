@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # wine-prefix.sh ensure|stop   (WINEPREFIX names the prefix)
-# ensure: create the prefix once (serialised between parallel tests) and keep one
-#         persistent wineserver for it; a crash must end the program with a failure
-#         status, so the just-in-time debugger is switched off.
+# ensure: create the prefix once (serialised between parallel runs) and keep a wineserver
+#         for it that outlives each program by a minute; a crash must end the program
+#         with a failure status, so the just-in-time debugger is switched off.
 # stop:   stop this prefix's wineserver only.
 set -u
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
@@ -11,7 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 case "${1:-}" in
   ensure)
-    [ -f "$WINEPREFIX/.qorb-ready" ] && exit 0
+    if [ -f "$WINEPREFIX/.qorb-ready" ]; then
+      # A server that outlives each program by a minute, where none runs yet: a script's next
+      # Wine program then finds it, rather than one that is shutting down.
+      wineserver -p60 </dev/null >/dev/null 2>&1
+      exit 0
+    fi
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 9>"$WINEPREFIX.lock"
     flock -w 600 9 || exit 1
