@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/com_support/com_bstr.h"
+#include "platform/com_support/com_strings.h"
 #include "tests/paths/windows_path.h"
 
 namespace com_bodies {
@@ -21,9 +22,11 @@ std::wstring DriverPath() { return qorb::test::WindowsPath(QORB_DRIVER_DLL); }
 IClassFactory* DriverFactory(std::string* why) {
   static std::string failure;
   static IClassFactory* factory = [] {
-    HMODULE module = LoadLibraryW(DriverPath().c_str());
+    const std::wstring path = DriverPath();
+    HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
-      failure = "LoadLibrary failed with " + std::to_string(GetLastError());
+      failure = "cannot load " + WideToNarrow(path.c_str(), path.size(), CP_UTF8) + ": error " +
+                std::to_string(GetLastError());
       return static_cast<IClassFactory*>(nullptr);
     }
     auto entry = reinterpret_cast<GetClassObjectFunction>(
