@@ -150,7 +150,7 @@ for name in "${servers[@]}"; do
   # does not load or lacks the entry point) and its unregistration succeeds without a
   # change. The key then tells that case from a failure of the stand-in's own.
   left_alone=no
-  if [ "$name" = $standin ]; then
+  if [ "$name" = "$standin" ]; then
     case $unregister:$rc in
       yes:0 | no:5) store_class_held && left_alone=yes ;;
     esac
