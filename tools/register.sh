@@ -142,20 +142,18 @@ status=0
 for name in "${servers[@]}"; do
   [ -f "$dist/$name" ] || continue
   path=$(winepath -w "$dist/$name" 2>/dev/null) || { echo "register: winepath failed for $name" >&2; exit 1; }
+  # Another server's class is left alone both ways. The stand-in's unregistration then
+  # changes nothing and succeeds: who held the class is read before it. Its registration
+  # fails, and regsvr32 exits 5 as for any failure of DllRegisterServer (3 and 4 are a DLL
+  # that does not load or lacks the entry point): the key then tells that refusal from a
+  # failure of the stand-in's own.
+  held=no
+  if [ "$name" = "$standin" ] && [ $unregister = yes ] && store_class_held; then held=yes; fi
   # Wine's helper processes inherit the first program's output: keep it off ours.
   wine regsvr32 "${flags[@]}" "$path" </dev/null >"$out" 2>&1
   rc=$?
-  # The stand-in leaves another server's class alone both ways: its registration fails
-  # (regsvr32 exits 5, as for any failure of DllRegisterServer; 3 and 4 are a DLL that
-  # does not load or lacks the entry point) and its unregistration succeeds without a
-  # change. The key then tells that case from a failure of the stand-in's own.
-  left_alone=no
-  if [ "$name" = "$standin" ]; then
-    case $unregister:$rc in
-      yes:0 | no:5) store_class_held && left_alone=yes ;;
-    esac
-  fi
-  if [ $left_alone = yes ]; then
+  if [ "$name" = "$standin" ] && [ $unregister = no ] && [ $rc -eq 5 ] && store_class_held; then held=yes; fi
+  if [ $held = yes ] && { [ $unregister = no ] || [ $rc -eq 0 ]; }; then
     echo "skipping $name: $held_by"
   elif [ $rc -eq 0 ]; then
     echo "$verb $path"

@@ -4,9 +4,10 @@
 # class, by its path or by entries without one. Both ways the stand-in is skipped, saying
 # so, the driver is registered and unregistered, and the other server's key stays exactly
 # as it was. Then the stand-in's own registration under another spelling (capitals) counts
-# as its own: registered over, twice, and removed again. Last, a stand-in that does not
-# load where the class key is its own is an error (status 1), not a skip. Keys are read as
-# UTF-8 (tools/wine-reg.sh), so that a path outside ASCII compares whole.
+# as its own: registered over, twice, and removed again, an entry of another server beside
+# it left. Last, a stand-in that does not load where the class key is its own is an error
+# (status 1), not a skip. Keys are read as UTF-8 (tools/wine-reg.sh), so that a path
+# outside ASCII compares whole.
 set -u
 root=$1 dist=$2
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
@@ -78,10 +79,15 @@ for run in first second; do
   reg_export "$class\\InprocServer32" | grep -qxF "@=\"${standin//\\/\\\\}\"" ||
     fail "the stand-in's path was not written (run $run)"
 done
+# Another server's entry beside the stand-in's: the stand-in's unregistration takes back
+# its own entries, is reported as such, and leaves the other one.
+add "$class\\ProgID" /ve /d IviConfigServer.IviConfigStore.1
 register -u "$dist"
 expect_status 0
 expect_line "unregistered $standin" "$out"
-exists "$class" && fail "the stand-in's class key is still there"
+exists "$class\\InprocServer32" && fail "the stand-in's server key is still there"
+exists "$class\\ProgID" || fail "the other server's entry went with the stand-in's"
+wine reg delete "$class" /f </dev/null >/dev/null 2>&1
 
 # A stand-in that fails by itself where the class key is its own: an error, never a skip.
 broken=$(mktemp -d "$(dirname "$dist")/broken stand-in.XXXXXX") || fail "mktemp"
