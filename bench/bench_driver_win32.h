@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -18,6 +17,7 @@
 #include "capi/QORBRTDSimulator.h"
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
+#include "tests/paths/windows_path.h"
 
 namespace bench {
 
@@ -37,9 +37,7 @@ class ComApartment {
 // The driver DLL of this build: the one the program loaded already, else the build's.
 inline HMODULE DriverModule() {
   if (HMODULE loaded = GetModuleHandleW(L"QORBRTDSimulator.dll")) return loaded;
-  std::string path = QORB_DRIVER_DLL;
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return LoadLibraryA(path.c_str());
+  return LoadLibraryW(qorb::test::WindowsPath(QORB_DRIVER_DLL).c_str());
 }
 
 inline ComPtr<IClassFactory> DriverFactory() {

@@ -6,11 +6,11 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "platform/com_support/com_ptr.h"
+#include "tests/paths/windows_path.h"
 
 namespace bench {
 
@@ -18,9 +18,7 @@ class ConfigStoreRegistration {
  public:
   ConfigStoreRegistration() {
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    std::string path = QORB_CONFIG_STANDIN_DLL;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(qorb::test::WindowsPath(QORB_CONFIG_STANDIN_DLL).c_str());
     auto get = module ? reinterpret_cast<GetClassObject>(
                             reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")))
                       : nullptr;

@@ -123,6 +123,17 @@ function(qorb_test name)
   endif()
 endfunction()
 
+# qorb_windows_path(target NAME file): NAME in the target's sources is the path by which a
+# Windows program of this build names `file` under Wine ("Z:" and the Unix path), as a
+# wide string literal; tests/paths/windows_path.h (on the target's include path with the
+# source tree) gives it Windows separators. Wide, so that a folder name outside ASCII
+# reaches the W functions whole: a narrow literal holds its UTF-8 bytes, which the ANSI
+# functions read as other letters.
+function(qorb_windows_path target name file)
+  target_compile_definitions(${target} PRIVATE "${name}=L\"Z:${file}\"")
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
 # qorb_fuzz_target(name SOURCE file LIBS ... CORPUS dir): a libFuzzer program
 # and a bounded CTest run of it over its seed corpus.
 function(qorb_fuzz_target name)

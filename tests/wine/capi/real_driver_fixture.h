@@ -1,6 +1,6 @@
 // The C functions over the driver itself, with its class taken from the DLL's own class
 // object and registered for this process (per apartment), so no registry entry is
-// needed; until the DLL has its COM entry points these tests are skipped with the reason.
+// needed; a DLL that serves no driver class fails these tests with the reason.
 #pragma once
 
 #include <memory>
@@ -67,7 +67,7 @@ class RealDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registration_ = std::make_unique<DriverClassRegistration>();
-    if (!registration_->Available()) GTEST_SKIP() << "waiting for the driver class: " << registration_->Why();
+    ASSERT_TRUE(registration_->Available()) << "no driver class: " << registration_->Why();
   }
   void TearDown() override {
     for (ViSession vi : sessions_) QORBRTDSimulator_close(vi);

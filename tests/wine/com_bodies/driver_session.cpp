@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/com_support/com_bstr.h"
+#include "platform/com_support/com_strings.h"
+#include "tests/paths/windows_path.h"
 
 namespace com_bodies {
 
@@ -14,16 +15,18 @@ namespace {
 
 using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
+std::wstring DriverPath() { return qorb::test::WindowsPath(QORB_DRIVER_DLL); }
+
 // The DLL stays loaded for the program's life, like a server a client has used. *why
 // tells what failed when there is no factory.
 IClassFactory* DriverFactory(std::string* why) {
   static std::string failure;
   static IClassFactory* factory = [] {
-    std::string path = QORB_DRIVER_DLL;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    HMODULE module = LoadLibraryA(path.c_str());
+    const std::wstring path = DriverPath();
+    HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
-      failure = "LoadLibrary failed with " + std::to_string(GetLastError());
+      failure = "cannot load " + WideToNarrow(path.c_str(), path.size(), CP_UTF8) + ": error " +
+                std::to_string(GetLastError());
       return static_cast<IClassFactory*>(nullptr);
     }
     auto entry = reinterpret_cast<GetClassObjectFunction>(
@@ -62,7 +65,7 @@ DriverInterfaces NewDriver() {
   std::string why;
   IClassFactory* factory = DriverFactory(&why);
   if (factory == nullptr) {
-    ADD_FAILURE() << "the driver DLL gives no class object: " << QORB_DRIVER_DLL << ": " << why;
+    ADD_FAILURE() << "the driver DLL gives no class object: " << DriverPath() << ": " << why;
     return d;
   }
   HRESULT hr = factory->CreateInstance(nullptr, __uuidof(IQORBRTDSimulator), d.driver.OutVoid());

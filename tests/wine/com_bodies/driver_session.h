@@ -43,15 +43,14 @@ DriverInterfaces NewDriver();
 // True when the driver DLL serves its driver class; else false and why.
 bool DriverClassServed(std::string* why);
 
-// Tests of the driver DLL: skipped, with the reason, while the DLL does not yet serve
-// its driver class (the pieces of the driver land one by one).
+// Tests of the driver DLL: each fails at once, with the reason, when the DLL does not load
+// or serves no driver class (a skip would pass the program with nothing tested).
 template <class Base>
 class WithDriverClass : public Base {
  protected:
   void SetUp() override {
     std::string why;
-    if (!DriverClassServed(&why))
-      GTEST_SKIP() << "the driver DLL serves no driver class yet: " << why;
+    ASSERT_TRUE(DriverClassServed(&why)) << "the driver DLL serves no driver class: " << why;
   }
 };
 using DriverTest = WithDriverClass<::testing::Test>;

@@ -1,16 +1,10 @@
 #include "tests/wine/com_module/server_dll.h"
 
-#include <algorithm>
+#include "tests/paths/windows_path.h"
 
 namespace qorb::test {
 
 namespace {
-
-std::wstring WindowsPath(const char* path) {
-  std::wstring wide(path, path + strlen(path));
-  std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  return wide;
-}
 
 HRESULT Missing() { return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND); }
 

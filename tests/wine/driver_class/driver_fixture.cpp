@@ -1,6 +1,5 @@
 #include "driver_fixture.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -9,6 +8,7 @@
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_strings.h"
 #include "tests/emulator/rtd_card_model.h"
+#include "tests/paths/windows_path.h"
 
 namespace driver_class {
 
@@ -22,11 +22,10 @@ using ServerCall = HRESULT(STDAPICALLTYPE*)();
 HMODULE DriverDll() {
   static const HMODULE dll = [] {
     // As COM loads a server: the DLLs beside it are found first.
-    std::wstring path = Wide(QORB_DRIVER_DLL);
-    std::replace(path.begin(), path.end(), L'/', L'\\');
+    const std::wstring path = qorb::test::WindowsPath(QORB_DRIVER_DLL);
     HMODULE dll = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (dll == nullptr) {
-      ADD_FAILURE() << "cannot load " << QORB_DRIVER_DLL << ": error " << GetLastError();
+      ADD_FAILURE() << "cannot load " << path << ": error " << GetLastError();
     }
     return dll;
   }();
@@ -43,7 +42,6 @@ Entry EntryPoint(const char* name) {
 
 }  // namespace
 
-std::wstring Wide(const std::string& text) { return NarrowToWide(text, CP_ACP); }
 std::string Narrow(BSTR text) { return BstrToNarrow(text, CP_ACP); }
 
 HRESULT CreateDriver(IUnknown* outer, REFIID iid, void** out) {

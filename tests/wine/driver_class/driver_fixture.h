@@ -51,7 +51,6 @@ struct ErrorSeen {
   DWORD helpContext = 0;
 };
 ErrorSeen TakeError();
-std::wstring Wide(const std::string& text);
 std::string Narrow(BSTR text);
 
 HRESULT Initialize(IIviDriver* driver, const std::string& resource, const std::string& options);

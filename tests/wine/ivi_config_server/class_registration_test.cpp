@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "tests/paths/windows_path.h"
 #include "tests/wine/com_module/registry_tree.h"
 
 namespace {
@@ -67,7 +68,7 @@ class StandInClassKey : public ::testing::Test {
   void SetUp() override {
     before_ = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey);
     RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
-    dll_ = LoadLibraryW(QORB_STANDIN_DLL);
+    dll_ = LoadLibraryW(qorb::test::WindowsPath(QORB_STANDIN_DLL).c_str());
     ASSERT_NE(dll_, nullptr);
     wchar_t path[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(dll_, path, MAX_PATH), 0u);

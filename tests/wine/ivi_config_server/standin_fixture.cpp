@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include "tests/paths/windows_path.h"
+
 namespace {
+
+std::wstring StandInPath() { return qorb::test::WindowsPath(QORB_STANDIN_DLL); }
 
 constexpr CLSID kStoreClass = {0xEBC90D48, 0x10D2, 0x4E40, {0xAE, 0x35, 0xC9, 0x93, 0xE1, 0x27, 0xB8, 0x15}};
 constexpr wchar_t kStoreClassKey[] = L"CLSID\\{EBC90D48-10D2-4E40-AE35-C993E127B815}";
@@ -55,7 +59,7 @@ StandInRegistration::StandInRegistration() {
     result_ = S_FALSE;
     return;
   }
-  dll_ = LoadLibraryW(QORB_STANDIN_DLL);
+  dll_ = LoadLibraryW(StandInPath().c_str());
   if (dll_ == nullptr) return;
   auto* registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
       reinterpret_cast<void*>(GetProcAddress(dll_, "DllRegisterServer")));
@@ -73,7 +77,7 @@ StandInRegistration::~StandInRegistration() {
 }
 
 StandInFault::StandInFault(const wchar_t* member, TestFaultKind kind, HRESULT hr) {
-  dll_ = LoadLibraryW(QORB_STANDIN_DLL);
+  dll_ = LoadLibraryW(StandInPath().c_str());
   if (dll_ == nullptr) return;
   set_ = reinterpret_cast<Setter>(reinterpret_cast<void*>(GetProcAddress(dll_, "StandInSetTestFault")));
   result_ = set_ ? set_(member, static_cast<int>(kind), hr) : E_FAIL;
@@ -85,7 +89,7 @@ StandInFault::~StandInFault() {
 }
 
 StandInClassObject::StandInClassObject() {
-  dll_ = LoadLibraryW(QORB_STANDIN_DLL);
+  dll_ = LoadLibraryW(StandInPath().c_str());
   if (dll_ == nullptr) return;
   auto* getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
       reinterpret_cast<void*>(GetProcAddress(dll_, "DllGetClassObject")));

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/paths/windows_path.h"
+
 namespace {
+
+std::wstring DriverPath() { return qorb::test::WindowsPath(QORB_DRIVER_DLL); }
 
 const std::map<DWORD, std::wstring>& ExpectedTexts() {
   static const std::map<DWORD, std::wstring> texts = {
@@ -138,7 +142,7 @@ TEST(MessageTable, LacksIdsOutsideTheTable) {
 class DriverDll : public ::testing::Test {
  protected:
   void SetUp() override {
-    dll_ = LoadLibraryExW(QORB_DRIVER_DLL, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    dll_ = LoadLibraryExW(DriverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(dll_, nullptr);
   }
   void TearDown() override {
@@ -172,10 +176,11 @@ std::wstring VersionString(const std::vector<std::uint8_t>& block, const wchar_t
 
 TEST(VersionBlock, NamesTheCompanyAndVersionOfTheDriver) {
   DWORD unused = 0;
-  const DWORD size = GetFileVersionInfoSizeW(QORB_DRIVER_DLL, &unused);
+  const std::wstring path = DriverPath();
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &unused);
   ASSERT_NE(size, 0u);
   std::vector<std::uint8_t> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(QORB_DRIVER_DLL, 0, size, block.data()));
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;

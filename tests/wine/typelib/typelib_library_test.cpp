@@ -19,7 +19,7 @@ using typelib_link::ScopedBstr;
 // The driver's TYPELIB resource as stored (empty when missing).
 std::string ResourceBytes() {
   std::string bytes;
-  HMODULE dll = LoadLibraryExW(DriverDllPath(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE dll = LoadLibraryExW(DriverDllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!dll) return bytes;
   HRSRC res = FindResourceExW(dll, L"TYPELIB", MAKEINTRESOURCEW(1),
                               MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));

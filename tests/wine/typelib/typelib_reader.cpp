@@ -4,6 +4,7 @@
 
 #include "com/typelib_link/scoped_bstr.h"
 #include "com/typelib_link/scoped_type_data.h"
+#include "tests/paths/windows_path.h"
 
 namespace qorb::test {
 
@@ -11,11 +12,11 @@ using typelib_link::ScopedBstr;
 using typelib_link::ScopedFuncDesc;
 using typelib_link::ScopedTypeAttr;
 
-const wchar_t* DriverDllPath() { return L"" QORB_DRIVER_DLL; }
+std::wstring DriverDllPath() { return WindowsPath(QORB_DRIVER_DLL); }
 
 ComPtr<ITypeLib> LoadDriverTypeLib() {
   ComPtr<ITypeLib> lib;
-  if (FAILED(LoadTypeLibEx(DriverDllPath(), REGKIND_NONE, &lib))) return nullptr;
+  if (FAILED(LoadTypeLibEx(DriverDllPath().c_str(), REGKIND_NONE, &lib))) return nullptr;
   return lib;
 }
 

@@ -13,7 +13,7 @@ namespace qorb::test {
 using Microsoft::WRL::ComPtr;
 
 // Path of the driver DLL under test.
-const wchar_t* DriverDllPath();
+std::wstring DriverDllPath();
 
 // The type library resource of the driver DLL (null when it does not load).
 ComPtr<ITypeLib> LoadDriverTypeLib();
