@@ -150,7 +150,8 @@ for name in "${servers[@]}"; do
   held=no
   if [ "$name" = "$standin" ] && [ $unregister = yes ] && store_class_held; then held=yes; fi
   # Wine's helper processes inherit the first program's output: keep it off ours.
-  wine regsvr32 "${flags[@]}" "$path" </dev/null >"$out" 2>&1
+  # Wine's error channel too, shown when regsvr32 fails.
+  WINEDEBUG=fixme-all wine regsvr32 "${flags[@]}" "$path" </dev/null >"$out" 2>&1
   rc=$?
   if [ "$name" = "$standin" ] && [ $unregister = no ] && [ $rc -eq 5 ] && store_class_held; then held=yes; fi
   if [ $held = yes ] && { [ $unregister = no ] || [ $rc -eq 0 ]; }; then
@@ -158,7 +159,7 @@ for name in "${servers[@]}"; do
   elif [ $rc -eq 0 ]; then
     echo "$verb $path"
   else
-    cat "$out" >&2
+    wine_output "$out" >&2
     echo "register: regsvr32 ${flags[*]} $path failed (exit $rc)" >&2
     status=1
     [ $unregister = yes ] || break

@@ -27,8 +27,6 @@ wine "$@" >"$work/out" 2>"$work/err" </dev/null
 rc=$?
 end=$EPOCHREALTIME
 
-# Wine's launcher asks for the 32-bit half it does not need, on every start.
-without_notice() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32:i386"$/d' "$1"; }
 wine_lines='^([0-9a-f]{4}:)?(err|fixme|warn|trace):|^wine: |^wineserver: |^Read the Wine Developers Guide'
 
 # The meaning of a Windows exit status as the shell sees it (its low byte).
@@ -57,7 +55,7 @@ progress() {
     echo "it stopped inside the test $stopped"
     return
   fi
-  last=$(cat "$work/out" <(without_notice "$work/err" | grep -vE "$wine_lines") |
+  last=$(cat "$work/out" <(wine_output "$work/err" | grep -vE "$wine_lines") |
          tr -d '\r' | grep -v '^[[:space:]]*$' | tail -n 1)
   if [ -n "$last" ]; then
     echo "its last line: $last"
@@ -74,10 +72,10 @@ progress() {
 
 cat "$work/out"
 if [ $rc -eq 0 ]; then
-  without_notice "$work/err" | grep -vE "$wine_lines" >&2
+  wine_output "$work/err" | grep -vE "$wine_lines" >&2
   exit 0
 fi
-without_notice "$work/err" >&2
+wine_output "$work/err" >&2
 {
   printf 'wine-program: %s exited with status %d (%s) after %s s in %s\n' "$(basename "$1")" "$rc" \
     "$(meaning $rc)" "$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.2f", b - a }')" "$WINEPREFIX"
