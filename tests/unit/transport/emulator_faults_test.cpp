@@ -95,23 +95,28 @@ TEST(EmulatorFaults, EachFaultEndsItsExchangeAsExpectedAndLeavesNoStaleReply) {
       {"stop reading", emu::Fault::kStopReading, 0ms, 0, 150, StackErrTimeout,
        {StackErrTimeout, StackErrConnectionLost}},
   };
+  // The case's short time-out only where an exchange is to time out: one that is to get its
+  // answer waits as long as a busy machine may take to give it.
+  constexpr int kPatientMs = 10000;
   for (const FaultCase& c : cases) {
     EmulatorSession e({kSlot});
     ASSERT_TRUE(e.Opened()) << c.name;
-    e.SetTimeoutMs(c.timeoutMs);
-    ASSERT_EQ(e.ModuleType(), 2) << c.name;
+    const auto exchange = [&](std::int32_t expected) {
+      e.SetTimeoutMs(expected == StackErrTimeout ? c.timeoutMs : kPatientMs);
+      return e.ModuleType();
+    };
+    ASSERT_EQ(exchange(2), 2) << c.name;
     emu::FaultRule rule;
     rule.fault = c.fault;
     rule.delay = c.delay;
     rule.bytes = c.bytes;
     e.Emulator().AddFault(rule);
-    EXPECT_EQ(e.ModuleType(), c.faulted) << c.name;
+    EXPECT_EQ(exchange(c.faulted), c.faulted) << c.name;
     if (c.fault == emu::Fault::kTruncatedArguments) {
       EXPECT_EQ(e.status, -7) << c.name << ": items the frame could not fill keep their preset";
     }
-    if (c.fault == emu::Fault::kDelay) e.SetTimeoutMs(1000);
     for (std::size_t i = 0; i < c.after.size(); ++i) {
-      EXPECT_EQ(e.ModuleType(), c.after[i]) << c.name << ", exchange " << i + 1 << " after the fault";
+      EXPECT_EQ(exchange(c.after[i]), c.after[i]) << c.name << ", exchange " << i + 1 << " after the fault";
       if (c.after[i] == 2) {
         EXPECT_EQ(e.status, 0) << c.name;
         EXPECT_EQ(e.type, emu::kRtdModuleType) << c.name;
@@ -141,7 +146,7 @@ TEST(EmulatorFaults, PeerThatStopsReadingCannotHoldASendPastItsTimeOut) {
 TEST(EmulatorFaults, SlotsOfOneMainframeShareOneConnection) {
   EmulatorSession e({3, 5});
   ASSERT_TRUE(e.Opened());
-  e.SetTimeoutMs(1000);
+  e.SetTimeoutMs(10000);  // every exchange here is to get its answer
   ASSERT_EQ(StackSendRequest(e.Session(), 0, OpModuleOpen, ""), 0);
   ASSERT_EQ(StackSendRequest(e.Session(), 1, OpModuleOpen, ""), 0);
   for (std::int32_t index = 0; index < 2; ++index) {
