@@ -135,6 +135,10 @@ export WINEPREFIX=$run
 # three seconds after the last program of the run did, and a program started just then, as
 # a script starts one after another on a busy machine, was killed by its shutdown.
 wineserver -p </dev/null >/dev/null 2>&1 7>&- || fail "cannot start a wineserver for $run"
+# Its helper processes (services, devices) start with the first program and keep its
+# standard handles, which the wineserver holds open: they start here, on /dev/null, so
+# that no caller's pipe is held after the program that opened it has ended.
+wine cmd /c exit 0 </dev/null >/dev/null 2>&1 7>&- || fail "Wine cannot start a program in $run"
 "$@" 7>&-
 status=$?
 exit $status

@@ -8,3 +8,12 @@ export LANG=C.UTF-8
 # wine_output FILE: what a Wine run wrote to FILE, without the notice Wine's launcher prints
 # at every start when the 32-bit half is not installed (it is not needed here).
 wine_output() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32:i386"$/d' "$1"; }
+
+# Wine as Debian ships it has no preloader: its loader sits at 0x7d000000 and the kernel
+# puts the C heap anywhere in the gigabyte above it, in about one start of a thousand over
+# the page Wine maps at 0x7ffe0000; the program then does not start ("failed to map the
+# shared user data", exit 1, nothing of its own printed). Without address randomisation
+# the heap begins right after the loader. Every process a Wine program starts inherits it.
+wine() { setarch "$(uname -m)" -R wine "$@"; }
+winepath() { setarch "$(uname -m)" -R winepath "$@"; }
+wineboot() { setarch "$(uname -m)" -R wineboot "$@"; }
