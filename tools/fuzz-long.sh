@@ -99,7 +99,7 @@ for name in "${targets[@]}"; do
     unfinished=1
   fi
   printf '%-24s %14s %8s %8s  %s\n' "$name" "${executions:-?}" "${coverage:-?}" "${features:-?}" "$result"
-  for a in $artifacts; do echo "  crash file: $dir/findings/$a"; done
+  for a in "$dir"/findings/*; do [ -e "$a" ] && echo "  crash file: $a"; done
 done
 [ $found = 1 ] && exit 1
 [ $unfinished = 1 ] && exit 2
