@@ -30,6 +30,7 @@
 #include "tests/emulator/card_emulator.h"
 #include "tests/emulator/emu_body.h"
 #include "tests/emulator/rtd_card_model.h"
+#include "tests/unit/exchange_waits.h"
 
 namespace capabilities {
 
@@ -69,8 +70,7 @@ class CardSession : public ::testing::Test {
     root = std::make_unique<ImpRTDSimulator>();
     ASSERT_EQ(0, root->Initialize(ResourceOf(*mainframe), false, false,
                                   "DriverSetup=slots=(3)"));
-    // Every wait on the card is bounded well below the test's own limit.
-    Library().slotManager->SetTimeout(2, 0);
+    exchange_waits::Patient(*Library().slotManager);
     std::int32_t count = 0;
     ASSERT_EQ(0, root->channels->get_Count(&count));
     ASSERT_EQ(8, count);

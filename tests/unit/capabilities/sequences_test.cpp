@@ -13,6 +13,7 @@
 #include "instrument/imp_rtd_simulator_inherent_capability_utility.h"
 #include "instrument/imp_rtd_simulator_state.h"
 #include "tests/unit/capabilities/capability_fixture.h"
+#include "tests/unit/exchange_waits.h"
 
 namespace capabilities {
 namespace {
@@ -108,7 +109,7 @@ class TwoMainframes : public ::testing::Test {
     ASSERT_EQ(0, library.Initialize(10, ResourceOf(*mainframes[0]) + "," + ResourceOf(*mainframes[1]),
                                     "DriverSetup=slots=(3,103)", slots, false));
     ASSERT_EQ(0, library.slotManager->Connect(slots, 1, 1));
-    library.slotManager->SetTimeout(0, 300 * 1000 * 1000);
+    exchange_waits::Patient(*library.slotManager);
     state.SetConnected(true);
   }
 
@@ -131,6 +132,7 @@ TEST_F(TwoMainframes, ResetSendsToEveryCardBeforeReadingAReply) {
   silent.fault = emu::Fault::kNeverAnswer;
   silent.opcode = emu::kOpModuleReset;
   mainframes[0]->AddFault(silent);
+  exchange_waits::Short(*library.slotManager);
   // The first card never answers, yet the second got its request.
   EXPECT_EQ(static_cast<std::int32_t>(0xBAAD001A), StatusOf([&] { return utility.Reset(); }));
   EXPECT_EQ(std::vector<std::uint32_t>{emu::kOpModuleReset}, Sent(1, kCardSlot));

@@ -15,6 +15,7 @@
 #include "access/stack_opcodes.h"
 #include "access/status_codes.h"
 #include "tests/emulator/card_emulator.h"
+#include "tests/unit/exchange_waits.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ class InstrumentPollTest : public ::testing::Test {
     ASSERT_EQ(session.Initialize(kRtd, "TCPIP0::" + mainframe->Address() + "::INSTR", options, slots, false),
               kSuccess);
     ASSERT_EQ(session.slotManager->Connect(slots, 1, 1), kSuccess);
-    // Bounds the time-out cases; replies on loopback come in microseconds.
-    session.slotManager->SetTimeout(0, 300 * 1000 * 1000);
+    exchange_waits::Patient(*session.slotManager);
     mainframe->ClearRequests();
   }
 
@@ -138,6 +138,7 @@ TEST_F(InstrumentPollTest, TransportFailuresAndOddRepliesAreReturned) {
   silent.fault = emu::Fault::kNeverAnswer;
   silent.opcode = OpErrorCount;
   mainframe->AddFault(silent);
+  exchange_waits::Short(*session.slotManager);
   EXPECT_EQ(Queue().CheckStatus(0), StackErrTimeout);
   EXPECT_TRUE(Queue().Records().empty());
   EXPECT_EQ(Queue().Current().code, 0);

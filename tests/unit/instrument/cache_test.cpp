@@ -4,6 +4,7 @@
 #include "access/stack_errors.h"
 #include "access/status_codes.h"
 #include "tests/emulator/emu_body.h"
+#include "tests/unit/exchange_waits.h"
 #include "tests/unit/instrument/instrument_fixture.h"
 
 namespace instrument_test {
@@ -115,7 +116,7 @@ TEST_F(CacheTest, TransportFailureLeavesTheCache) {
 // A reply the card never sent costs only its own operation: the operations after it,
 // of another code or of the same one, get their own replies.
 TEST_F(CacheTest, LostReplyCostsOnlyItsOwnOperation) {
-  root->Session().slotManager->SetTimeout(0, 200000000);
+  exchange_waits::Short(*root->Session().slotManager);
   emu::FaultRule lost;
   lost.fault = emu::Fault::kNeverAnswer;
   lost.opcode = 0x000B0100;
@@ -123,6 +124,7 @@ TEST_F(CacheTest, LostReplyCostsOnlyItsOwnOperation) {
   EXPECT_EQ(CodeOf([&] { Channel("CH3").put_Output(60.0); }), StackErrTimeout);
   EXPECT_EQ(Record(3).Output, 99999.0);
 
+  exchange_waits::Patient(*root->Session().slotManager);
   std::int32_t mode = -1;
   EXPECT_EQ(root->get_Mode(&mode), 0);
   EXPECT_EQ(mode, 1000);
