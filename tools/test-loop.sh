@@ -33,9 +33,18 @@ logs=$dir/loop
 rm -rf "$logs"
 mkdir -p "$logs"
 
+# The tests of a run go with the loop when it is stopped: CTest runs in a process group
+# of its own, which is killed whole (the next run of the tests clears their prefixes).
 burners=()
-stop_burners() { [ ${#burners[@]} -gt 0 ] && kill "${burners[@]}" 2>/dev/null; burners=(); }
-trap stop_burners EXIT
+run_group=
+stop_all() {
+  [ ${#burners[@]} -gt 0 ] && kill "${burners[@]}" 2>/dev/null
+  [ -n "$run_group" ] && kill -KILL -- "-$run_group" 2>/dev/null
+  burners=()
+  run_group=
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM HUP
 if [ $busy = yes ]; then
   for _ in $(seq "$(nproc)"); do
     (exec nice -n 5 sh -c 'while :; do :; done') &
@@ -49,8 +58,11 @@ declare -A failures=()
 for k in $(seq "$runs"); do
   log=$logs/run-$k.log
   begin=$SECONDS
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --no-tests=error) >"$log" 2>&1
+  (cd "$dir" && exec setsid ctest -j "$jobs" --output-on-failure --no-tests=error) >"$log" 2>&1 &
+  run_group=$!
+  wait "$run_group"
   rc=$?
+  run_group=
   names=$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*)$/\1/p' <(sed -n '/The following tests FAILED/,$p' "$log"))
   if [ $rc -eq 0 ]; then
     rm -f "$log"
