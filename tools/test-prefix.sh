@@ -92,6 +92,14 @@ remove_stale_runs() {
       rm -f "$dir.lock"
     )
   done
+  # A lock without its folder: the run was killed before it made the folder or after it
+  # removed it. One made a moment ago may belong to a run that is about to take it.
+  local lock
+  find "$base" -maxdepth 1 -name 'run.*.lock' -mmin +1 -print0 2>/dev/null |
+    while IFS= read -r -d '' lock; do
+      [ -e "${lock%.lock}" ] && continue
+      (exec 8>>"$lock"; flock -n 8 && rm -f "$lock")
+    done
 }
 
 # clone DIR: a prefix like the template. Registry files and everything else that Wine may

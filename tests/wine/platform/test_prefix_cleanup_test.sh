@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# test_prefix_cleanup_test.sh BASE TEST_PREFIX: what a test run finds of runs that were
+# killed. A run's folder whose lock nobody holds is removed with every process still
+# running in it; a lock left without its folder goes once it is a minute old; a run that
+# holds its lock keeps its folder, and a lock made a moment ago is left to its run.
+set -u
+base=$1 test_prefix=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir -p "$base" && base=$(cd "$base" && pwd) || fail "cannot make $base"
+
+helpers=()
+made=()
+cleanup() {
+  [ ${#helpers[@]} -gt 0 ] && kill "${helpers[@]}" 2>/dev/null
+  [ ${#made[@]} -gt 0 ] && rm -rf "${made[@]}"
+}
+trap cleanup EXIT
+
+# A killed run: its folder, its free lock, and a process that outlived its wineserver.
+stale=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
+: >"$stale.lock"
+made+=("$stale" "$stale.lock")
+env WINEPREFIX="$stale" sleep 600 </dev/null >/dev/null 2>&1 &
+orphan=$!
+helpers+=($orphan)
+
+# A run that is still running: it holds its lock.
+live=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
+made+=("$live" "$live.lock")
+(exec 6>>"$live.lock"; flock 6 && exec sleep 600) </dev/null >/dev/null 2>&1 &
+helpers+=($!)
+for _ in $(seq 100); do
+  flock -n "$live.lock" true || break
+  sleep 0.05
+done
+flock -n "$live.lock" true && fail "the live run's lock was never taken"
+
+# Locks without a folder: one left long ago, one just made.
+old=$(mktemp --suffix=.lock "$base/run.XXXXXX") && touch -d '-5 min' "$old"
+new=$(mktemp --suffix=.lock "$base/run.XXXXXX")
+made+=("$old" "$new")
+
+"$test_prefix" "$base" true || fail "a run beside the killed ones failed with status $?"
+
+[ -e "$stale" ] && fail "the killed run's folder is still there: $stale"
+[ -e "$stale.lock" ] && fail "the killed run's lock is still there: $stale.lock"
+kill -0 "$orphan" 2>/dev/null && fail "the process left in the killed run's prefix still runs"
+[ -d "$live" ] || fail "the folder of a run that holds its lock was removed: $live"
+[ -e "$old" ] && fail "a lock without its folder outlived its minute: $old"
+[ -e "$new" ] || fail "a lock made a moment ago was taken from its run: $new"
+echo "a killed run's prefix, processes and lock are cleared; a live run's are kept"
