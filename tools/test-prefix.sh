@@ -39,20 +39,9 @@ stop_prefix() {
   return 0
 }
 
-# remove_sockets DIR: the folder of the server socket of the stopped prefix DIR, which Wine
-# names in DIR/wineserver, below the temporary folder.
-remove_sockets() {
-  local sockets
-  sockets=$(cat "$1/wineserver" 2>/dev/null)
-  case $sockets in
-    wine-*[!A-Za-z0-9-]* | '') ;;
-    wine-?*) rm -rf "${TMPDIR:-/tmp}/$sockets" ;;
-  esac
-}
-
 # remove_prefix DIR: a stopped prefix and its sockets' folder.
 remove_prefix() {
-  remove_sockets "$1"
+  wine_remove_sockets "$1"
   rm -rf "$1"
 }
 
@@ -65,13 +54,13 @@ ensure_template() {
   if [ ! -f "$base/template/.qorb-ready" ]; then
     local new=$base/template.new
     [ -d "$new" ] && stop_prefix "$new" 9>&- && remove_prefix "$new"
-    rm -rf "$base/template"
+    remove_prefix "$base/template"
     WINEPREFIX=$new "$here/wine-prefix.sh" ensure 9>&- || fail "wineboot failed in $new"
     # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
     WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
       /v winemenubuilder /f </dev/null >/dev/null 2>&1 9>&-
     stop_prefix "$new" 9>&-
-    remove_sockets "$new"
+    wine_remove_sockets "$new"
     mv "$new" "$base/template" || fail "cannot rename $new"
     rm -f "$new.lock"
   fi

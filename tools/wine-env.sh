@@ -9,6 +9,18 @@ export LANG=C.UTF-8
 # at every start when the 32-bit half is not installed (it is not needed here).
 wine_output() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32:i386"$/d' "$1"; }
 
+# wine_remove_sockets DIR: the folder of the stopped prefix DIR's server socket. Wine makes it
+# below the temporary folder and names it in DIR/wineserver, so a prefix removed without it
+# leaves it behind.
+wine_remove_sockets() {
+  local sockets
+  sockets=$(cat "$1/wineserver" 2>/dev/null)
+  case $sockets in
+    wine-*[!A-Za-z0-9-]* | '') ;;
+    wine-?*) rm -rf "${TMPDIR:-/tmp}/$sockets" ;;
+  esac
+}
+
 # Wine as Debian ships it has no preloader: its loader sits at 0x7d000000 and the kernel
 # puts the C heap anywhere in the gigabyte above it, in about one start of a thousand over
 # the page Wine maps at 0x7ffe0000; the program then does not start ("failed to map the

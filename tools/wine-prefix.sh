@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# wine-prefix.sh ensure|stop   (WINEPREFIX names the prefix)
+# wine-prefix.sh ensure|stop|remove   (WINEPREFIX names the prefix)
 # ensure: create the prefix once (serialised between parallel runs) and keep a wineserver
 #         for it that outlives each program by a minute; a crash must end the program
 #         with a failure status, so the just-in-time debugger is switched off.
 # stop:   stop this prefix's wineserver only.
+# remove: stop it and remove the prefix with its server's socket folder, which lives
+#         outside it.
 set -u
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,6 +35,13 @@ case "${1:-}" in
     [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1
     exit 0
     ;;
+  remove)
+    [ -d "$WINEPREFIX" ] || exit 0
+    wineserver -k >/dev/null 2>&1
+    timeout 60 wineserver -w >/dev/null 2>&1
+    wine_remove_sockets "$WINEPREFIX"
+    rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+    ;;
   *)
-    echo "usage: wine-prefix.sh ensure|stop" >&2; exit 2 ;;
+    echo "usage: wine-prefix.sh ensure|stop|remove" >&2; exit 2 ;;
 esac
