@@ -8,6 +8,7 @@
 #         outside it.
 set -u
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
+case $WINEPREFIX in /*) ;; *) export WINEPREFIX=$PWD/$WINEPREFIX ;; esac  # Wine takes no other
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
 
