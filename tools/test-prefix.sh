@@ -26,25 +26,6 @@ base=$(cd "$base" && pwd)
 
 fail() { echo "test-prefix: $*" >&2; exit 97; }
 
-# stop_prefix DIR: ends every Wine process of the prefix DIR and waits for its wineserver,
-# which writes the registry files on its way out. A process that outlived its wineserver
-# (one killed on its own) is found by its environment and killed too.
-stop_prefix() {
-  WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
-  WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
-  local orphans
-  orphans=$(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null |
-            env -u WINEPREFIX cut -d/ -f3)
-  [ -n "$orphans" ] && kill -9 $orphans 2>/dev/null
-  return 0
-}
-
-# remove_prefix DIR: a stopped prefix and its sockets' folder.
-remove_prefix() {
-  wine_remove_sockets "$1"
-  rm -rf "$1"
-}
-
 # The template, made once under a lock: in a folder of its own first, renamed when whole,
 # so that a run killed while it was made leaves no half prefix that looks ready.
 ensure_template() {
@@ -53,13 +34,13 @@ ensure_template() {
   flock -w 900 9 || fail "$base/template stayed busy"
   if [ ! -f "$base/template/.qorb-ready" ]; then
     local new=$base/template.new
-    [ -d "$new" ] && stop_prefix "$new" 9>&- && remove_prefix "$new"
-    remove_prefix "$base/template"
+    wine_remove_prefix "$new" 9>&-
+    wine_remove_prefix "$base/template" 9>&-
     WINEPREFIX=$new "$here/wine-prefix.sh" ensure 9>&- || fail "wineboot failed in $new"
     # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
     WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
       /v winemenubuilder /f </dev/null >/dev/null 2>&1 9>&-
-    stop_prefix "$new" 9>&-
+    wine_stop_prefix "$new" 9>&-
     wine_remove_sockets "$new"
     mv "$new" "$base/template" || fail "cannot rename $new"
     rm -f "$new.lock"
@@ -76,8 +57,7 @@ remove_stale_runs() {
     (
       exec 8>>"$dir.lock"
       flock -n 8 || exit 0
-      stop_prefix "$dir" 8>&-
-      remove_prefix "$dir"
+      wine_remove_prefix "$dir" 8>&-
       rm -f "$dir.lock"
     )
   done
@@ -118,8 +98,7 @@ exec 7>"$lock"
 flock -n 7 || fail "cannot lock $lock"
 mkdir "$run" || fail "cannot make $run"
 finish() {
-  stop_prefix "$run" 7>&-
-  remove_prefix "$run"
+  wine_remove_prefix "$run" 7>&-
   rm -f "$lock"
 }
 trap finish EXIT

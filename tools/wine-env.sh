@@ -9,6 +9,19 @@ export LANG=C.UTF-8
 # at every start when the 32-bit half is not installed (it is not needed here).
 wine_output() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32:i386"$/d' "$1"; }
 
+# wine_stop_prefix DIR: ends every Wine process of the prefix DIR and waits for its
+# wineserver, which writes the registry files on its way out. A process that outlived its
+# wineserver (one killed on its own) is found by its environment and killed too.
+wine_stop_prefix() {
+  WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
+  WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
+  local orphans
+  orphans=$(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null |
+            env -u WINEPREFIX cut -d/ -f3)
+  [ -n "$orphans" ] && kill -9 $orphans 2>/dev/null
+  return 0
+}
+
 # wine_remove_sockets DIR: the folder of the stopped prefix DIR's server socket. Wine makes it
 # below the temporary folder and names it in DIR/wineserver, so a prefix removed without it
 # leaves it behind.
@@ -19,6 +32,14 @@ wine_remove_sockets() {
     wine-*[!A-Za-z0-9-]* | '') ;;
     wine-?*) rm -rf "${TMPDIR:-/tmp}/$sockets" ;;
   esac
+}
+
+# wine_remove_prefix DIR: the prefix DIR stopped and removed with its socket folder.
+wine_remove_prefix() {
+  [ -d "$1" ] || return 0
+  wine_stop_prefix "$1"
+  wine_remove_sockets "$1"
+  rm -rf "$1"
 }
 
 # Wine as Debian ships it has no preloader: its loader sits at 0x7d000000 and the kernel

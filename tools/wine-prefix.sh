@@ -38,10 +38,8 @@ case "${1:-}" in
     ;;
   remove)
     [ -d "$WINEPREFIX" ] || exit 0
-    wineserver -k >/dev/null 2>&1
-    timeout 60 wineserver -w >/dev/null 2>&1
-    wine_remove_sockets "$WINEPREFIX"
-    rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+    wine_remove_prefix "$WINEPREFIX"
+    rm -f "$WINEPREFIX.lock"
     ;;
   *)
     echo "usage: wine-prefix.sh ensure|stop|remove" >&2; exit 2 ;;
