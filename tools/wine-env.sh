@@ -11,14 +11,20 @@ wine_output() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32
 
 # wine_stop_prefix DIR: ends every Wine process of the prefix DIR and waits for its
 # wineserver, which writes the registry files on its way out. A process that outlived its
-# wineserver (one killed on its own) is found by its environment and killed too.
+# wineserver (one killed on its own) is found by its environment and killed too, but never
+# this shell or one it runs under, which may have been started with that environment.
 wine_stop_prefix() {
   WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
   WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
-  local orphans
-  orphans=$(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null |
-            env -u WINEPREFIX cut -d/ -f3)
-  [ -n "$orphans" ] && kill -9 $orphans 2>/dev/null
+  local keep=" " pid=$BASHPID orphan
+  while [ -n "$pid" ] && [ "$pid" -gt 1 ]; do
+    keep+="$pid "
+    pid=$(ps -o ppid= -p "$pid" | tr -d ' ')
+  done
+  for orphan in $(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null |
+                  env -u WINEPREFIX cut -d/ -f3); do
+    [[ $keep == *" $orphan "* ]] || kill -9 "$orphan" 2>/dev/null
+  done
   return 0
 }
 
