@@ -45,7 +45,7 @@ wine_remove_sockets() {
     wine-?*) ;;
     *) return 0 ;;
   esac
-  # As wineserver reads it: TMPDIR even when empty, relative to the prefix, /tmp when unset.
+  # As wineserver takes it: /tmp where TMPDIR is unset, and a relative one from the prefix.
   tmp=${TMPDIR-/tmp}
   case $tmp in /*) ;; *) tmp=$1/$tmp ;; esac
   wine_remove_own_dir "$tmp/$name" "$server" && rmdir -- "$tmp/$name" 2>/dev/null
