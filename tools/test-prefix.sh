@@ -3,49 +3,106 @@
 # Wine prefix of its own, made afresh for this run and removed after it, so that what a
 # test writes to the registry never reaches a user's prefix or another test, and every
 # test starts from the same registry whatever an earlier run left behind.
+# test-prefix.sh --template-from SHARED BASE: makes BASE a base of a test's own whose
+# template is SHARED's (made there first where needed), linked: a few hundred links.
 #
 # BASE is a folder of the build tree that holds only such prefixes:
-#   BASE/template   a prefix made once by wineboot (tools/wine-prefix.sh) and never run in;
+#   BASE/template   a prefix made by wineboot (tools/wine-prefix.sh) and never run in, made
+#                   again when the installed Wine changes (a new wine.inf, as every upgrade
+#                   brings), which Wine would otherwise take as its cue to update each run;
 #   BASE/run.XXXX   one per running command: the template's registry files copied and its
-#                   Windows folder linked (Wine never writes its system files at run time),
-#                   so a run costs a fraction of a second and a few megabytes.
+#                   Windows folder linked, with Wine's update of it switched off, since
+#                   that update rewrites the linked files in place; so a run costs a
+#                   fraction of a second and a few megabytes.
+# Runs copy the template under a shared lock on BASE/template.lock, and it is replaced
+# under the exclusive one; the old one is only unlinked, so the files that runs linked stay.
 # Each run holds a lock on BASE/run.XXXX.lock; a run folder whose lock nobody holds was
 # left by a run that was killed, and the next run stops its wineserver and removes it.
 # Exit status: COMMAND's; 97 when no prefix could be made.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-if [ $# -lt 2 ]; then
-  echo "usage: test-prefix.sh BASE COMMAND [ARG...]" >&2
+usage() {
+  echo "usage: test-prefix.sh BASE COMMAND [ARG...] | test-prefix.sh --template-from SHARED BASE" >&2
   exit 2
+}
+[ $# -ge 2 ] || usage
+template_from=
+if [ "$1" = --template-from ]; then
+  [ $# -eq 3 ] || usage
+  template_from=$2
+  set -- "$3"
 fi
-base=$1
-shift
-mkdir -p "$base" || exit 97
-base=$(cd "$base" && pwd)
 . "$here/wine-env.sh"
 
 fail() { echo "test-prefix: $*" >&2; exit 97; }
 
-# The template, made once under a lock: in a folder of its own first, renamed when whole,
-# so that a run killed while it was made leaves no half prefix that looks ready.
-ensure_template() {
-  [ -f "$base/template/.qorb-ready" ] && return 0
-  exec 9>"$base/template.lock"
-  flock -w 900 9 || fail "$base/template stayed busy"
-  if [ ! -f "$base/template/.qorb-ready" ]; then
-    local new=$base/template.new
-    wine_remove_prefix "$new" 9>&-
-    wine_remove_prefix "$base/template" 9>&-
-    WINEPREFIX=$new "$here/wine-prefix.sh" ensure 9>&- || fail "wineboot failed in $new"
-    # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
-    WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
-      /v winemenubuilder /f </dev/null >/dev/null 2>&1 9>&-
-    wine_stop_prefix "$new" 9>&-
-    wine_remove_sockets "$new"
-    mv "$new" "$base/template" || fail "cannot rename $new"
-    rm -f "$new.lock"
+# Whether BASE/template was made by the Wine installed now: by the time of the wine.inf that
+# Wine read then (it keeps it in .update-timestamp, ending in CR LF) and reads now.
+template_current() {
+  local t=$base/template inf made
+  [ -f "$t/.qorb-ready" ] || return 1
+  read -r inf <"$t/.qorb-wine-inf" 2>/dev/null && read -r made <"$t/.update-timestamp" 2>/dev/null ||
+    return 1
+  [ -n "$inf" ] && [ "$(stat -L -c %Y -- "$inf" 2>/dev/null)" = "${made%$'\r'}" ]
+}
+
+# The wine.inf that Wine reads, asked of Wine in the prefix DIR (Windows paths start at Z:).
+wine_inf_of() {
+  local data inf
+  data=$(WINEPREFIX=$1 wine cmd /c echo '%WINEDATADIR%' </dev/null 2>/dev/null | tr -d '\r')
+  data=${data#'\??\'}
+  inf=$(WINEPREFIX=$1 winepath -u "$data\wine.inf" </dev/null 2>/dev/null)
+  [ -f "$inf" ] || inf=$(dirname "$(type -P wine)")/../share/wine/wine.inf
+  [ -f "$inf" ] && realpath -- "$inf"
+}
+
+# make_template NEW: a new template, made by wineboot, or linked from --template-from's.
+make_template() {
+  local new=$1 inf
+  if [ -n "$template_from" ]; then
+    cp -al -- "$template_from/template" "$new" 2>/dev/null && return 0
+    rm -rf -- "$new"
+    cp -a -- "$template_from/template" "$new"
+    return
   fi
-  exec 9>&-
+  WINEPREFIX=$new "$here/wine-prefix.sh" ensure || return 1
+  # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
+  WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
+    /v winemenubuilder /f </dev/null >/dev/null 2>&1
+  inf=$(wine_inf_of "$new")
+  wine_stop_prefix "$new"
+  wine_remove_sockets "$new"
+  [ -n "$inf" ] || { echo "test-prefix: cannot tell which wine.inf Wine reads" >&2; return 1; }
+  printf '%s\n' "$inf" >"$new/.qorb-wine-inf"
+}
+
+# ensure_template: BASE/template current, and a shared lock on it held on descriptor 9 for
+# the copy. It is made again under the exclusive lock: in a folder of its own first,
+# renamed when whole, so that a run killed while it was made leaves no half prefix that
+# looks ready; the one it replaces is renamed away before it is removed.
+ensure_template() {
+  exec 9>>"$base/template.lock" || fail "cannot open $base/template.lock"
+  flock -s -w 900 9 || fail "$base/template stayed busy"
+  template_current && return 0
+  flock -x -w 900 9 || fail "$base/template stayed busy"
+  if ! template_current; then
+    [ -f "$base/template/.qorb-ready" ] &&
+      echo "test-prefix: Wine changed since $base/template was made: making it again" >&2
+    local new=$base/template.new old
+    wine_remove_prefix "$new" 9>&-
+    make_template "$new" 9>&- || fail "cannot make a template prefix in $new"
+    if [ -e "$base/template" ]; then
+      old=$(mktemp -d "$base/template.old.XXXXXX") || fail "cannot make a folder in $base"
+      mv -- "$base/template" "$old/" || fail "cannot move $base/template away"
+    fi
+    mv -- "$new" "$base/template" || fail "cannot rename $new"
+    rm -f -- "$new.lock"
+    # Nothing ran in it: removing it unlinks files that runs may still hold, and writes none.
+    for old in "$base"/template.old.*; do
+      rm -rf -- "$old"
+    done
+  fi
+  flock -s -w 900 9 || fail "$base/template stayed busy"
 }
 
 # Run folders of runs that were killed: nobody holds their lock.
@@ -84,11 +141,34 @@ clone() {
      -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.msstyles' \) -print0 |
      xargs -0 cp -l --parents -t "$to") || return 1
   (cd "$from" && find drive_c/windows \( -type f -o -type l \) -print0 | while IFS= read -r -d '' f; do
-     [ -e "$to/$f" ] || [ -L "$to/$f" ] || printf '%s\0' "$f"; done | xargs -0 -r cp -a --parents -t "$to")
+     [ -e "$to/$f" ] || [ -L "$to/$f" ] || printf '%s\0' "$f"; done | xargs -0 -r cp -a --parents -t "$to") ||
+    return 1
+  # Wine never updates a run's prefix, whatever its time of wine.inf: its update rewrites the
+  # linked files in place, under the template and every other run. A new file, not a write.
+  rm -f -- "$to/.update-timestamp" && printf 'disable\n' >"$to/.update-timestamp"
 }
 
-ensure_template
+# use_base DIR: DIR made where needed and named by its absolute path.
+use_base() {
+  mkdir -p -- "$1" || exit 97
+  base=$(cd -- "$1" && pwd) || exit 97
+}
+
+if [ -n "$template_from" ]; then
+  use_base "$template_from"
+  ensure_template
+  template_from=$base
+  # SHARED's shared lock moves to descriptor 6, so that BASE's can take 9 while linking.
+  exec 6>&9 9>&-
+  use_base "$1"
+  ensure_template
+  exit 0
+fi
+
+use_base "$1"
+shift
 remove_stale_runs
+ensure_template
 
 # The run's lock is taken before its folder exists, so no other run can take the folder
 # for a stale one while it is being made.
@@ -98,6 +178,7 @@ exec 7>"$lock"
 flock -n 7 || fail "cannot lock $lock"
 mkdir "$run" || fail "cannot make $run"
 finish() {
+  exec 9>&-
   wine_remove_prefix "$run" 7>&-
   rm -f "$lock"
 }
@@ -105,6 +186,7 @@ trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 clone "$run" || fail "cannot copy $base/template to $run"
+exec 9>&-
 
 export WINEPREFIX=$run
 # A wineserver that stays until the run ends: one started by the first program would end

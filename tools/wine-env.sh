@@ -28,16 +28,35 @@ wine_stop_prefix() {
   return 0
 }
 
-# wine_remove_sockets DIR: the folder of the stopped prefix DIR's server socket. Wine makes it
-# below the temporary folder and names it in DIR/wineserver, so a prefix removed without it
-# leaves it behind.
+# wine_remove_sockets DIR: the socket folder of the stopped prefix DIR, which wineserver keeps
+# outside it, named server-DEV-INODE after DIR: in /run/user/UID/wine where it can list
+# /run/user/UID (a desktop or ssh login), else in the folder below TMPDIR that DIR/wineserver
+# names. Both are looked at, since a login may have come or gone since the server started,
+# and only DIR's own folder goes: other prefixes' sit beside it, and a copied prefix's
+# wineserver file names the same folder below TMPDIR.
 wine_remove_sockets() {
-  local sockets
-  sockets=$(cat "$1/wineserver" 2>/dev/null)
-  case $sockets in
-    wine-*[!A-Za-z0-9-]* | '') ;;
-    wine-?*) rm -rf "${TMPDIR:-/tmp}/$sockets" ;;
+  local ids server tmp name
+  ids=$(stat -L -c '%d %i' -- "$1" 2>/dev/null) || return 0
+  server=$(printf 'server-%x-%x' $ids)
+  wine_remove_own_dir "/run/user/$(id -u)/wine" "$server"
+  name=$(cat "$1/wineserver" 2>/dev/null)
+  case $name in
+    wine-*[!A-Za-z0-9-]* | '') return 0 ;;
+    wine-?*) ;;
+    *) return 0 ;;
   esac
+  # As wineserver takes it: /tmp where TMPDIR is unset, and a relative one from the prefix.
+  tmp=${TMPDIR-/tmp}
+  case $tmp in /*) ;; *) tmp=$1/$tmp ;; esac
+  wine_remove_own_dir "$tmp/$name" "$server" && rmdir -- "$tmp/$name" 2>/dev/null
+  return 0
+}
+
+# wine_remove_own_dir PARENT NAME: PARENT/NAME removed where PARENT is a folder of this user's
+# (not a link that someone else could point elsewhere). Fails where PARENT is not such a folder.
+wine_remove_own_dir() {
+  [ -d "$1" ] && [ ! -L "$1" ] && [ -O "$1" ] || return 1
+  rm -rf -- "$1/$2"
 }
 
 # wine_remove_prefix DIR: the prefix DIR stopped and removed with its socket folder.

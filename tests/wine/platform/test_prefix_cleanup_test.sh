@@ -1,32 +1,31 @@
 #!/usr/bin/env bash
-# test_prefix_cleanup_test.sh BASE TEST_PREFIX: what a test run finds of runs that were
-# killed. A run's folder whose lock nobody holds is removed with every process still
+# test_prefix_cleanup_test.sh SHARED TEST_PREFIX WORK: what a test run finds of runs that
+# were killed. A run's folder whose lock nobody holds is removed with every process still
 # running in it; a lock left without its folder goes once it is a minute old; a run that
 # holds its lock keeps its folder, and a lock made a moment ago is left to its run.
+# The runs are made up in a base of this test's own, whose template links SHARED's: in the
+# shared base another test's run would take the killed ones for its own to clear.
 set -u
-base=$1 test_prefix=$2
+shared=$1 test_prefix=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
-mkdir -p "$base" && base=$(cd "$base" && pwd) || fail "cannot make $base"
-
+mkdir -p "$3" && base=$(mktemp -d "$(cd "$3" && pwd)/base.XXXXXX") || fail "cannot make a folder in $3"
 helpers=()
-made=()
 cleanup() {
   [ ${#helpers[@]} -gt 0 ] && kill "${helpers[@]}" 2>/dev/null
-  [ ${#made[@]} -gt 0 ] && rm -rf "${made[@]}"
+  rm -rf "$base"
 }
 trap cleanup EXIT
+"$test_prefix" --template-from "$shared" "$base" || fail "cannot make a base in $base"
 
 # A killed run: its folder, its free lock, and a process that outlived its wineserver.
 stale=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
 : >"$stale.lock"
-made+=("$stale" "$stale.lock")
 env WINEPREFIX="$stale" sleep 600 </dev/null >/dev/null 2>&1 &
 orphan=$!
 helpers+=($orphan)
 
 # A run that is still running: it holds its lock.
 live=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
-made+=("$live" "$live.lock")
 (exec 6>>"$live.lock"; flock 6 && exec sleep 600) </dev/null >/dev/null 2>&1 &
 helpers+=($!)
 for _ in $(seq 100); do
@@ -38,7 +37,6 @@ flock -n "$live.lock" true && fail "the live run's lock was never taken"
 # Locks without a folder: one left long ago, one just made.
 old=$(mktemp --suffix=.lock "$base/run.XXXXXX") && touch -d '-5 min' "$old"
 new=$(mktemp --suffix=.lock "$base/run.XXXXXX")
-made+=("$old" "$new")
 
 "$test_prefix" "$base" true || fail "a run beside the killed ones failed with status $?"
 
