@@ -97,7 +97,7 @@ fallback_devices() {
   trap 'rm -rf "$work"' EXIT
   ln -s "$root/tests/ports/fallback_devices_unshare.py" "$work/unshare"
   export QORB_TEST_REAL_UNSHARE QORB_TEST_UNSHARE_LOG=$work/unshare.log
-  QORB_TEST_REAL_UNSHARE=$(command -v unshare) || skip "no unshare"
+  QORB_TEST_REAL_UNSHARE=$(type -P unshare) || skip "no unshare"
   "$QORB_TEST_REAL_UNSHARE" --user --map-root-user --net \
     "$work/unshare" --in-namespace true 2>/dev/null
   rc=$?
