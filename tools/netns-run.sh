@@ -24,32 +24,46 @@ fi
 low=$1 high=$2
 shift 2
 
-# Whether this is the namespace this script made, known from the namespace itself: a
-# network namespace other than process 1's (where that can be read) and the one the script
-# was started in, in a user namespace of its own (not the initial identity map), with
-# nothing but loopback. The variables it passes inward say which ports were asked for;
-# alone they could be inherited (from a shell that exported them), and the machine's own
-# port range would then be written.
-inside_own_namespace() {
-  local mine init first second count
-  [ "${QORB_NETNS_PORTS:-}" = "$low $high" ] || return 1
-  mine=$(readlink /proc/self/ns/net 2>/dev/null) || return 1
-  init=$(readlink /proc/1/ns/net 2>/dev/null)
-  [ "$mine" != "$init" ] && [ "$mine" != "${QORB_NETNS_OUTER:-}" ] || return 1
-  read -r first second count </proc/self/uid_map || return 1
-  [ "$first $second $count" != "0 0 4294967295" ] || return 1
-  [ "$(awk -F: 'NR > 2 { gsub(/ /, "", $1); print $1 }' /proc/net/dev)" = lo ]
+# The mark by which the part of this script that unshare runs knows it was started so:
+# the process id (unshare replaces this process in place, so the part inside has the same
+# one), a descriptor this process holds open on the network namespace it was started in,
+# and that namespace's name. Interfaces tell nothing: where tunnel modules are loaded the
+# kernel gives each new namespace fallback devices beside loopback.
+read -r mark_pid mark_fd mark_net <<<"${QORB_NETNS_MARK:-}"
+mark_is_ours() {
+  [ "$mark_pid" = "$$" ] && [[ $mark_fd =~ ^[0-9]+$ ]] && [ -n "$mark_net" ] &&
+    [ "$(readlink "/proc/self/fd/$mark_fd" 2>/dev/null)" = "$mark_net" ]
 }
 
-if ! inside_own_namespace; then
+# Whether the namespace the mark led here is a private one: a network namespace other
+# than the one the outer part ran in, in a user namespace of its own (not the initial
+# identity map).
+private_namespace() {
+  local mine first second count
+  mine=$(readlink /proc/self/ns/net 2>/dev/null) && [ "$mine" != "$mark_net" ] || return 1
+  read -r first second count </proc/self/uid_map || return 1
+  [ "$first $second $count" != "0 0 4294967295" ]
+}
+
+if ! mark_is_ours; then
+  # A mark in the caller's environment (exported in a shell, or left by a run that
+  # started this one) is not ours: this part makes the namespace, once.
   if ! unshare --user --map-root-user --net true 2>/dev/null; then
     echo "netns-run: this system makes no private network namespace here (unshare --user --net)" >&2
     exit 77
   fi
   wine_args=(); [ -n "$prefix" ] && wine_args=(--wine "$prefix")
-  QORB_NETNS_PORTS="$low $high" QORB_NETNS_OUTER=$(readlink /proc/self/ns/net) \
+  exec {net_fd}</proc/self/ns/net || { echo "netns-run: cannot open /proc/self/ns/net" >&2; exit 1; }
+  QORB_NETNS_PORTS="$low $high" QORB_NETNS_MARK="$$ $net_fd $(readlink "/proc/self/fd/$net_fd")" \
     exec unshare --user --map-root-user --net "$0" "${wine_args[@]}" "$low" "$high" "$@"
 fi
+# Started by the part above: this part never makes another namespace.
+if ! private_namespace; then
+  echo "netns-run: unshare left the script in the network namespace it was started in ($mark_net)" >&2
+  exit 1
+fi
+exec {mark_fd}<&-
+unset QORB_NETNS_MARK
 
 # Inside the namespace: loopback comes down, and no iproute2 is needed to bring it up.
 python3 - <<'EOF' || { echo "netns-run: cannot bring loopback up" >&2; exit 77; }

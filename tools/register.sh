@@ -5,9 +5,12 @@
 # missing) unless WINEPREFIX names another. -u unregisters them, in reverse order.
 # Servers are registered with absolute Windows paths, so that each loads the DLLs
 # beside it. Prints one line per server; on failure, regsvr32's exit code.
+# DIST must hold the driver (QORBRTDSimulator.dll); an IVI component it does not hold is
+# left out, saying so (a machine with the IVI shared components needs only the driver).
 # The Configuration Server stand-in is left out, saying so, where another server holds
 # the Configuration Server's class: that server stays registered and the driver finds
-# its sessions there. Any other failure of the stand-in is an error like any server's.
+# its sessions there. A class key that cannot be read, and any other failure of the
+# stand-in, is an error like any server's.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 unregister=no
@@ -15,6 +18,11 @@ if [ "${1:-}" = -u ]; then unregister=yes; shift; fi
 dist=${1:-$root/build/windows/dist}
 [ -d "$dist" ] || { echo "register: no folder $dist (build the windows flavour first)" >&2; exit 2; }
 dist=$(cd "$dist" && pwd)
+driver=QORBRTDSimulator.dll
+if [ ! -f "$dist/$driver" ]; then
+  echo "register: no $driver in $dist (build the windows flavour first, or name the folder that holds the driver)" >&2
+  exit 2
+fi
 
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
 "$root/tools/wine-prefix.sh" ensure || { echo "register: cannot prepare $WINEPREFIX" >&2; exit 1; }
@@ -23,7 +31,7 @@ export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
 
 # The IVI components first: the driver's type library refers to the IVI driver type
 # library, and the driver finds its sessions in the Configuration Server.
-servers=(IviDriverTypeLib.dll IviConfigServerStandIn.dll QORBRTDSimulator.dll)
+servers=(IviDriverTypeLib.dll IviConfigServerStandIn.dll "$driver")
 if [ $unregister = yes ]; then
   reversed=(); for ((i = ${#servers[@]} - 1; i >= 0; i--)); do reversed+=("${servers[i]}"); done
   servers=("${reversed[@]}")
@@ -34,58 +42,6 @@ fi
 
 standin=IviConfigServerStandIn.dll
 store_class='HKCR\CLSID\{EBC90D48-10D2-4E40-AE35-C993E127B815}'
-
-# The store class's key, one line for each thing the stand-in weighs: "inproc KIND TEXT"
-# and "local KIND TEXT" for the default values of InprocServer32 and LocalServer32 (KIND
-# sz, expand or other; an expandable string as its UTF-16 bytes in hex), and "extra" for
-# anything a key that names no server may not hold (more than its description, and an
-# InprocServer32 with a path and a threading model). Fields are separated by tabs.
-store_class_entries() {
-  reg_export "$store_class" | awk -v root="[$store_class]" '
-    function unquoted(s,   out, i, c) {
-      s = substr(s, 2, length(s) - 2)
-      for (i = 1; i <= length(s); i++) {
-        c = substr(s, i, 1)
-        if (c == "\\") { i++; c = substr(s, i, 1) }
-        out = out c
-      }
-      return out
-    }
-    function entry(name, data,   kind) {
-      if (data ~ /^"/) { kind = "sz"; data = unquoted(data) }
-      else if (data ~ /^hex\(2\):/) { kind = "expand"; data = substr(data, 8); gsub(/[^0-9A-Fa-f]/, "", data) }
-      else { kind = "other"; data = "" }
-      if (section == "" && name == "@") return
-      if (section == "\\inprocserver32" && name == "threadingmodel") return
-      if (section == "\\inprocserver32" && name == "@") { print "inproc\t" kind "\t" data; return }
-      if (section == "\\localserver32" && name == "@") print "local\t" kind "\t" data
-      print "extra"
-    }
-    BEGIN { root = tolower(root); sub(/^\[hkcr\\/, "[hkey_classes_root\\", root); sub(/\]$/, "", root) }
-    pending != "" {
-      line = $0; sub(/^ +/, "", line)
-      if (line ~ /\\$/) { pending = pending substr(line, 1, length(line) - 1); next }
-      entry(pending_name, pending line); pending = ""; next
-    }
-    /^\[/ {
-      key = tolower(substr($0, 1, length($0) - 1))
-      if (key == root) section = ""
-      else if (index(key, root "\\") == 1) { section = substr(key, length(root) + 1); if (section != "\\inprocserver32") print "extra" }
-      else section = "?"
-      next
-    }
-    /^@=/ { name = "@"; data = substr($0, 3) }
-    /^"/ { if (!match($0, /^"([^"\\]|\\.)*"=/)) next; name = tolower(substr($0, 2, RLENGTH - 3)); data = substr($0, RLENGTH + 1) }
-    /^@=|^"/ {
-      if (data ~ /^hex/ && data ~ /\\$/) { pending_name = name; pending = substr(data, 1, length(data) - 1); next }
-      entry(name, data)
-    }'
-}
-
-# An expandable string from its UTF-16 bytes in hex.
-from_utf16_hex() {
-  printf '%b' "$(sed 's/\([0-9A-Fa-f][0-9A-Fa-f]\)/\\x\1/g' <<<"$1")" | iconv -f UTF-16LE -t UTF-8 | tr -d '\0'
-}
 
 # Whether a path as the registry holds it (quotes and blanks around it allowed) is an
 # absolute Windows path of this folder's stand-in, however it is spelled.
@@ -100,47 +56,46 @@ names_standin() {
   unix=$(winepath -u "$path" 2>/dev/null) && [ -n "$unix" ] && [ "$unix" -ef "$dist/$standin" ]
 }
 
-# Whether another server holds the store class, as the stand-in judges it; the reason in
-# $held_by. A key that names a server holds it for that server, unless that is this
+# Whether another server holds the store class, as the stand-in judges it
+# (tools/store_class_holder.py reads the key): status 0 with the reason in $held_by, 1 when
+# it is free or this folder's stand-in holds it, 2 with the reason in $held_by when the key
+# cannot be read. A key that names a server holds it for that server, unless that is this
 # folder's stand-in under any spelling; a key that names none is free only when it holds
 # nothing but what the stand-in itself writes.
 store_class_held() {
-  local entries kind text inproc='' local_server='' extra=no
+  local text verdict
   held_by=
-  if ! entries=$(store_class_entries); then
-    wine reg query "$store_class" </dev/null >/dev/null 2>&1 || return 1
-    held_by="the Configuration Server class key cannot be read"
-    return 0
+  text=$(reg_export "$store_class")
+  case $? in
+    0) ;;
+    3) return 1 ;;
+    *) held_by="cannot read $store_class (reg export failed)"; return 2 ;;
+  esac
+  if ! python3 "$root/tools/store_class_holder.py" "$store_class" <<<"$text" >"$verdict_file"; then
+    held_by="cannot read $store_class (its export is no .reg text of the key)"
+    return 2
   fi
-  while IFS=$'\t' read -r what kind text; do
-    [ "$kind" = expand ] && text=$(from_utf16_hex "$text")
-    case $what in
-      inproc)
-        if [ "$kind" = other ]; then held_by="the Configuration Server class key holds another server's entries"; return 0; fi
-        inproc=$text ;;
-      local) [ "$kind" = other ] || local_server=$text ;;
-      extra) extra=yes ;;
-    esac
-  done <<<"$entries"
-  if [[ $inproc = *[![:blank:]]* ]]; then
-    names_standin "$inproc" && return 1
-    held_by="the Configuration Server class is registered to $inproc"
-    return 0
-  fi
-  [ $extra = yes ] || return 1
-  if [[ $local_server = *[![:blank:]]* ]]; then
-    held_by="the Configuration Server class is registered to $local_server"
-  else
-    held_by="the Configuration Server class key holds another server's entries"
-  fi
+  mapfile -t -d '' verdict <"$verdict_file"
+  case ${verdict[0]:-} in
+    free) return 1 ;;
+    inproc)
+      names_standin "${verdict[1]}" && return 1
+      held_by="the Configuration Server class is registered to ${verdict[1]}" ;;
+    local) held_by="the Configuration Server class is registered to ${verdict[1]}" ;;
+    entries) held_by="the Configuration Server class key holds another server's entries" ;;
+    *) held_by="cannot read $store_class (no verdict on its export)"; return 2 ;;
+  esac
   return 0
 }
 
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+out=$(mktemp) && verdict_file=$(mktemp) || { echo "register: mktemp failed" >&2; exit 1; }
+trap 'rm -f "$out" "$verdict_file"' EXIT
 status=0
 for name in "${servers[@]}"; do
-  [ -f "$dist/$name" ] || continue
+  if [ ! -f "$dist/$name" ]; then
+    echo "skipping $name: no such file in $dist"
+    continue
+  fi
   path=$(winepath -w "$dist/$name" 2>/dev/null) || { echo "register: winepath failed for $name" >&2; exit 1; }
   # Another server's class is left alone both ways. The stand-in's unregistration then
   # changes nothing and succeeds: who held the class is read before it. Its registration
@@ -148,12 +103,24 @@ for name in "${servers[@]}"; do
   # that does not load or lacks the entry point): the key then tells that refusal from a
   # failure of the stand-in's own.
   held=no
-  if [ "$name" = "$standin" ] && [ $unregister = yes ] && store_class_held; then held=yes; fi
+  if [ "$name" = "$standin" ] && [ $unregister = yes ]; then
+    store_class_held
+    case $? in
+      0) held=yes ;;
+      2) echo "register: $held_by: $name left as it is" >&2; status=1; continue ;;
+    esac
+  fi
   # Wine's helper processes inherit the first program's output: keep it off ours.
   # Wine's error channel too, shown when regsvr32 fails.
   WINEDEBUG=fixme-all wine regsvr32 "${flags[@]}" "$path" </dev/null >"$out" 2>&1
   rc=$?
-  if [ "$name" = "$standin" ] && [ $unregister = no ] && [ $rc -eq 5 ] && store_class_held; then held=yes; fi
+  if [ "$name" = "$standin" ] && [ $unregister = no ] && [ $rc -eq 5 ]; then
+    store_class_held
+    case $? in
+      0) held=yes ;;
+      2) echo "register: $held_by" >&2 ;;
+    esac
+  fi
   if [ $held = yes ] && { [ $unregister = no ] || [ $rc -eq 0 ]; }; then
     echo "skipping $name: $held_by"
   elif [ $rc -eq 0 ]; then

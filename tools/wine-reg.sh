@@ -5,15 +5,22 @@
 # comes back whole.
 
 # reg_export KEY: KEY and its subkeys as a .reg file holds them, UTF-8 with Unix line
-# ends. Status 1 when the key cannot be exported (it does not exist, for one).
+# ends. Status 3 when reg says the key does not exist; 1 when it cannot be exported
+# otherwise (Wine did not start, or reg failed another way), so that a registry that
+# cannot be read is never taken for one without the key.
 reg_export() {
-  local file win status=1
+  local file said win status=1
   file=$(mktemp) || return 1
-  if win=$(winepath -w "$file" 2>/dev/null) &&
-     wine reg export "$1" "$win" /y </dev/null >/dev/null 2>&1; then
-    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
-    status=${PIPESTATUS[0]}
+  said=$(mktemp) || { rm -f "$file"; return 1; }
+  if win=$(winepath -w "$file" 2>/dev/null); then
+    # reg's messages in English, whatever language the caller's locale asks for.
+    if LC_ALL=C.UTF-8 wine reg export "$1" "$win" /y </dev/null >"$said" 2>&1; then
+      iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
+      status=${PIPESTATUS[0]}
+    elif tr -d '\r' <"$said" | grep -qxF 'reg: Unable to find the specified registry key'; then
+      status=3
+    fi
   fi
-  rm -f "$file"
+  rm -f "$file" "$said"
   return "$status"
 }

@@ -92,12 +92,13 @@ wine reg delete "$class" /f </dev/null >/dev/null 2>&1
 # A stand-in that fails by itself where the class key is its own: an error, never a skip.
 broken=$(mktemp -d "$(dirname "$dist")/broken stand-in.XXXXXX") || fail "mktemp"
 head -c 2048 "$dist/IviConfigServerStandIn.dll" >"$broken/IviConfigServerStandIn.dll"
+cp "$dist/QORBRTDSimulator.dll" "$broken/" || fail "cp"
 broken_dll=$(winepath -w "$broken/IviConfigServerStandIn.dll")
 add "$class\\InprocServer32" /ve /d "$broken_dll"
 before=$(reg_export "$class")
 register "$broken"
 expect_status 1
 expect_line "register: regsvr32 /s $broken_dll failed (exit 3)" "$out"
-grep -q '^skipping' <<<"$out" && fail "a stand-in that does not load was skipped:"$'\n'"$out"
+grep -q '^skipping IviConfigServerStandIn' <<<"$out" && fail "a stand-in that does not load was skipped:"$'\n'"$out"
 [ "$(reg_export "$class")" = "$before" ] || fail "a failed registration changed the class key"
 echo "register.sh leaves another Configuration Server alone, takes its own registration back and reports a stand-in that fails"
