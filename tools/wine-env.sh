@@ -5,9 +5,26 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=C.UTF-8
 
-# wine_output FILE: what a Wine run wrote to FILE, without the notice Wine's launcher prints
-# at every start when the 32-bit half is not installed (it is not needed here).
-wine_output() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32:i386"$/d' "$1"; }
+# wine_output [FILE]: what a Wine run wrote to FILE (or standard input), without the notice
+# Wine's launcher prints at every start when the 32-bit half is not installed (it is not
+# needed here): its first line followed by one of its two endings, exactly as the launcher
+# writes them, and nothing else.
+wine_output() {
+  awk -v head='it looks like wine32 is missing, you should install it.' \
+      -v long1='multiarch needs to be enabled first.  as root, please' \
+      -v long2='execute "dpkg --add-architecture i386 && apt-get update &&' \
+      -v long3='apt-get install wine32:i386"' \
+      -v short='as root, please execute "apt-get install wine32:i386"' '
+    { line[NR] = $0 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        if (line[i] == head && i + 3 <= NR && line[i + 1] == long1 && line[i + 2] == long2 &&
+            line[i + 3] == long3) { i += 3; continue }
+        if (line[i] == head && i + 1 <= NR && line[i + 1] == short) { i++; continue }
+        print line[i]
+      }
+    }' "$@"
+}
 
 # wine_stop_prefix DIR: ends every Wine process of the prefix DIR and waits for its
 # wineserver, which writes the registry files on its way out. A process that outlived its
