@@ -70,6 +70,65 @@ wine_remove_prefix() {
 # the page Wine maps at 0x7ffe0000; the program then does not start ("failed to map the
 # shared user data", exit 1, nothing of its own printed). Without address randomisation
 # the heap begins right after the loader. Every process a Wine program starts inherits it.
-wine() { setarch "$(uname -m)" -R wine "$@"; }
-winepath() { setarch "$(uname -m)" -R winepath "$@"; }
-wineboot() { setarch "$(uname -m)" -R wineboot "$@"; }
+# A container's syscall filter may refuse that change (setarch -R): whether this process
+# may make it is asked here, in each process that sources this file, never taken from the
+# environment, which a process outside such a filter may have passed on.
+wine_norandom=no
+setarch -R true >/dev/null 2>&1 && wine_norandom=yes
+
+# How many times a start that failed as only randomisation makes it fail is made at most.
+wine_start_attempts=4
+
+# wine_start COMMAND [ARG...]: every Wine program of the project starts here. Without
+# randomisation where this process may turn it off; elsewhere as it is, and started again
+# when it failed as above, with nothing of its own run.
+wine_start() {
+  if [ "$wine_norandom" = yes ]; then
+    setarch -R "$@"
+    return
+  fi
+  local attempt rc
+  for ((attempt = 1; attempt < wine_start_attempts; attempt++)); do
+    wine_start_once yes "$@"
+    rc=$?
+    [ "$wine_start_refused" = yes ] || return "$rc"
+  done
+  wine_start_once no "$@"
+}
+
+# wine_start_once AGAIN COMMAND [ARG...]: one start; wine_start_refused says whether it
+# failed as only randomisation makes it fail. Where standard error is a file, the program
+# writes there as it runs (a caller may follow it) and what it added is read back;
+# elsewhere it is held until the program ends, and left out where the start is made again
+# (AGAIN yes).
+wine_start_once() {
+  local again=$1 err from rc key value
+  shift
+  wine_start_refused=no
+  if [ -f "/proc/$BASHPID/fd/2" ]; then
+    while read -r key value; do [ "$key" = pos: ] && from=$value; done <"/proc/$BASHPID/fdinfo/2"
+    command "$@"
+    rc=$?
+    [ "$rc" -eq 1 ] && tail -c "+$((${from:-0} + 1))" "/proc/$BASHPID/fd/2" | wine_start_failed &&
+      wine_start_refused=yes
+    return "$rc"
+  fi
+  err=$(mktemp) || return 126
+  command "$@" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 1 ] && wine_start_failed <"$err" && wine_start_refused=yes
+  [ "$wine_start_refused" = yes ] && [ "$again" = yes ] || cat "$err" >&2
+  rm -f "$err"
+  return "$rc"
+}
+
+# Whether a start's error channel (standard input) holds Wine's refusal to map the shared
+# user data and nothing else but the launcher's notice.
+wine_start_failed() {
+  wine_output | awk '/^wine: failed to map the shared user data/ { seen = 1; next }
+                     NF { other = 1 } END { exit !(seen && !other) }'
+}
+
+wine() { wine_start wine "$@"; }
+winepath() { wine_start winepath "$@"; }
+wineboot() { wine_start wineboot "$@"; }
