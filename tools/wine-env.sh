@@ -26,21 +26,36 @@ wine_output() {
     }' "$@"
 }
 
-# wine_stop_prefix DIR: ends every Wine process of the prefix DIR and waits for its
-# wineserver, which writes the registry files on its way out. A process that outlived its
-# wineserver (one killed on its own) is found by its environment and killed too, but never
-# this shell or one it runs under, which may have been started with that environment.
+# Wine's own programs, as /proc/PID/exe names them beside its server: its loaders and servers.
+wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserver32 wineserver64 "
+
+# wine_prefix_processes DIR: the processes of Wine's own programs that run in the prefix DIR
+# (by the WINEPREFIX they were started with), one PID a line. No other program is one of
+# them, whatever its environment names.
+wine_prefix_processes() {
+  local server home pid exe
+  server=$(readlink -f "$(command -v wineserver)") || return 0
+  home=${server%/*}
+  find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null |
+    while IFS=$'\t' read -r pid exe; do
+      exe=${exe% (deleted)}  # a Wine upgraded since it started
+      [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] || continue
+      grep -qzxF "WINEPREFIX=$1" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
+    done
+}
+
+# wine_stop_prefix DIR: the one way a prefix is stopped. Ends every Wine process of the
+# prefix DIR through its wineserver and waits for it, since it writes the registry files on
+# its way out; then kills those of Wine's processes of DIR that are still there (a server
+# that does not answer, a program that outlived its server). A wait has its deadline.
 wine_stop_prefix() {
-  WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
-  WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
-  local keep=" " pid=$BASHPID orphan
-  while [ -n "$pid" ] && [ "$pid" -gt 1 ]; do
-    keep+="$pid "
-    pid=$(ps -o ppid= -p "$pid" | tr -d ' ')
-  done
-  for orphan in $(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null |
-                  env -u WINEPREFIX cut -d/ -f3); do
-    [[ $keep == *" $orphan "* ]] || kill -9 "$orphan" 2>/dev/null
+  [ -d "$1" ] || return 0
+  if WINEPREFIX=$1 timeout 20 wineserver -k >/dev/null 2>&1; then
+    WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
+  fi
+  local pid
+  for pid in $(wine_prefix_processes "$1"); do
+    kill -9 "$pid" 2>/dev/null
   done
   return 0
 }
