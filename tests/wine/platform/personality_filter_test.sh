@@ -11,6 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 
 rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
+trap 'rm -rf "$work"' EXIT
 compiler=
 for candidate in cc gcc clang; do
   command -v "$candidate" >/dev/null && { compiler=$candidate; break; }

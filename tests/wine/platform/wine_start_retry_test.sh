@@ -9,6 +9,7 @@ set -u
 env_script=$1 standin=$2 work=$3
 fail() { echo "FAIL: $*" >&2; status=1; }
 rm -rf "$work" && mkdir -p "$work/bin" || { echo "FAIL: cannot make $work" >&2; exit 1; }
+trap 'rm -rf "$work"' EXIT
 for name in setarch wine winepath wineboot; do cp "$standin" "$work/bin/$name" || exit 1; done
 set -a
 . "$env_script"
