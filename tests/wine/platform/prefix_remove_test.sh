@@ -25,7 +25,7 @@ marked() { grep -lzxF "QORB_REMOVE_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null 
 # program, and a `sleep` that names the prefix. With "orphans" the server is killed and the
 # program stopped, so that no server ends it: only remove can. Then remove the prefix.
 play() {
-  local tool=$1 how=$2 server program= pid deadline sockets wine_processes
+  local tool=$1 how=$2 server program='' pid deadline sockets wine_processes
   mark="$$.$RANDOM" sleeper=
   # What this case started ends with it, whatever remove left.
   trap 'kill -9 $(marked) $sleeper 2>/dev/null' EXIT
