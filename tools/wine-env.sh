@@ -5,25 +5,57 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=C.UTF-8
 
-# wine_output FILE: what a Wine run wrote to FILE, without the notice Wine's launcher prints
-# at every start when the 32-bit half is not installed (it is not needed here).
-wine_output() { sed '/^it looks like wine32 is missing/,/^apt-get install wine32:i386"$/d' "$1"; }
+# wine_output [FILE]: what a Wine run wrote to FILE (or standard input), without the notice
+# Wine's launcher prints at every start when the 32-bit half is not installed (it is not
+# needed here): its first line followed by one of its two endings, exactly as the launcher
+# writes them, and nothing else.
+wine_output() {
+  awk -v head='it looks like wine32 is missing, you should install it.' \
+      -v long1='multiarch needs to be enabled first.  as root, please' \
+      -v long2='execute "dpkg --add-architecture i386 && apt-get update &&' \
+      -v long3='apt-get install wine32:i386"' \
+      -v short='as root, please execute "apt-get install wine32:i386"' '
+    { line[NR] = $0 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        if (line[i] == head && i + 3 <= NR && line[i + 1] == long1 && line[i + 2] == long2 &&
+            line[i + 3] == long3) { i += 3; continue }
+        if (line[i] == head && i + 1 <= NR && line[i + 1] == short) { i++; continue }
+        print line[i]
+      }
+    }' "$@"
+}
 
-# wine_stop_prefix DIR: ends every Wine process of the prefix DIR and waits for its
-# wineserver, which writes the registry files on its way out. A process that outlived its
-# wineserver (one killed on its own) is found by its environment and killed too, but never
-# this shell or one it runs under, which may have been started with that environment.
+# Wine's own programs, as /proc/PID/exe names them beside its server: its loaders and servers.
+wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserver32 wineserver64 "
+
+# wine_prefix_processes DIR: the processes of Wine's own programs that run in the prefix DIR
+# (by the WINEPREFIX they were started with), one PID a line. No other program is one of
+# them, whatever its environment names.
+wine_prefix_processes() {
+  local server home pid exe
+  server=$(readlink -f "$(command -v wineserver)") || return 0
+  home=${server%/*}
+  find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null |
+    while IFS=$'\t' read -r pid exe; do
+      exe=${exe% (deleted)}  # a Wine upgraded since it started
+      [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] || continue
+      grep -qzxF "WINEPREFIX=$1" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
+    done
+}
+
+# wine_stop_prefix DIR: the one way a prefix is stopped. Ends every Wine process of the
+# prefix DIR through its wineserver and waits for it, since it writes the registry files on
+# its way out; then kills those of Wine's processes of DIR that are still there (a server
+# that does not answer, a program that outlived its server). A wait has its deadline.
 wine_stop_prefix() {
-  WINEPREFIX=$1 wineserver -k >/dev/null 2>&1
-  WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
-  local keep=" " pid=$BASHPID orphan
-  while [ -n "$pid" ] && [ "$pid" -gt 1 ]; do
-    keep+="$pid "
-    pid=$(ps -o ppid= -p "$pid" | tr -d ' ')
-  done
-  for orphan in $(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null |
-                  env -u WINEPREFIX cut -d/ -f3); do
-    [[ $keep == *" $orphan "* ]] || kill -9 "$orphan" 2>/dev/null
+  [ -d "$1" ] || return 0
+  if WINEPREFIX=$1 timeout 20 wineserver -k >/dev/null 2>&1; then
+    WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
+  fi
+  local pid
+  for pid in $(wine_prefix_processes "$1"); do
+    kill -9 "$pid" 2>/dev/null
   done
   return 0
 }
@@ -72,6 +104,65 @@ wine_remove_prefix() {
 # the page Wine maps at 0x7ffe0000; the program then does not start ("failed to map the
 # shared user data", exit 1, nothing of its own printed). Without address randomisation
 # the heap begins right after the loader. Every process a Wine program starts inherits it.
-wine() { setarch "$(uname -m)" -R wine "$@"; }
-winepath() { setarch "$(uname -m)" -R winepath "$@"; }
-wineboot() { setarch "$(uname -m)" -R wineboot "$@"; }
+# A container's syscall filter may refuse that change (setarch -R): whether this process
+# may make it is asked here, in each process that sources this file, never taken from the
+# environment, which a process outside such a filter may have passed on.
+wine_norandom=no
+setarch -R true >/dev/null 2>&1 && wine_norandom=yes
+
+# How many times a start that failed as only randomisation makes it fail is made at most.
+wine_start_attempts=4
+
+# wine_start COMMAND [ARG...]: every Wine program of the project starts here. Without
+# randomisation where this process may turn it off; elsewhere as it is, and started again
+# when it failed as above, with nothing of its own run.
+wine_start() {
+  if [ "$wine_norandom" = yes ]; then
+    setarch -R "$@"
+    return
+  fi
+  local attempt rc
+  for ((attempt = 1; attempt < wine_start_attempts; attempt++)); do
+    wine_start_once yes "$@"
+    rc=$?
+    [ "$wine_start_refused" = yes ] || return "$rc"
+  done
+  wine_start_once no "$@"
+}
+
+# wine_start_once AGAIN COMMAND [ARG...]: one start; wine_start_refused says whether it
+# failed as only randomisation makes it fail. Where standard error is a file, the program
+# writes there as it runs (a caller may follow it) and what it added is read back;
+# elsewhere it is held until the program ends, and left out where the start is made again
+# (AGAIN yes).
+wine_start_once() {
+  local again=$1 err from rc key value
+  shift
+  wine_start_refused=no
+  if [ -f "/proc/$BASHPID/fd/2" ]; then
+    while read -r key value; do [ "$key" = pos: ] && from=$value; done <"/proc/$BASHPID/fdinfo/2"
+    command "$@"
+    rc=$?
+    [ "$rc" -eq 1 ] && tail -c "+$((${from:-0} + 1))" "/proc/$BASHPID/fd/2" | wine_start_failed &&
+      wine_start_refused=yes
+    return "$rc"
+  fi
+  err=$(mktemp) || return 126
+  command "$@" 2>"$err"
+  rc=$?
+  [ "$rc" -eq 1 ] && wine_start_failed <"$err" && wine_start_refused=yes
+  [ "$wine_start_refused" = yes ] && [ "$again" = yes ] || cat "$err" >&2
+  rm -f "$err"
+  return "$rc"
+}
+
+# Whether a start's error channel (standard input) holds Wine's refusal to map the shared
+# user data and nothing else but the launcher's notice.
+wine_start_failed() {
+  wine_output | awk '/^wine: failed to map the shared user data/ { seen = 1; next }
+                     NF { other = 1 } END { exit !(seen && !other) }'
+}
+
+wine() { wine_start wine "$@"; }
+winepath() { wine_start winepath "$@"; }
+wineboot() { wine_start wineboot "$@"; }

@@ -1,24 +1,108 @@
 #!/usr/bin/env bash
-# prefix_remove_test.sh WINE_PREFIX_TOOL SCRATCH: `wine-prefix.sh remove` takes a prefix away
-# with its server's socket folder below the temporary folder and with a process still
-# running in it, and does not stop itself, though it runs with that prefix's environment.
+# prefix_remove_test.sh WINE_PREFIX_TOOL TEST_PREFIX_TOOL BASE STANDIN SCRATCH:
+# `wine-prefix.sh remove` ends Wine's own processes of a prefix and no other program, takes
+# the prefix away with its socket folder, and removes only a prefix that it is given by name
+# or that the project made. Wine runs in run folders that TEST_PREFIX_TOOL makes in BASE
+# (this script is called again inside one, with the case to play); `ensure` runs with the
+# stand-ins of STANDIN for Wine; SCRATCH holds folders that the project did not make.
 set -u
-tool=$1 scratch=$2
+here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-mkdir -p "$scratch" && scratch=$(cd "$scratch" && pwd) || fail "cannot make $scratch"
-prefix=$(mktemp -d "$scratch/prefix.XXXXXX") || fail "cannot make a prefix folder"
-sockets=$(mktemp -d "${TMPDIR:-/tmp}/wine-XXXXXX") || fail "cannot make a socket folder"
-orphan=
-trap 'rm -rf "$prefix" "$sockets"; [ -n "$orphan" ] && kill "$orphan" 2>/dev/null' EXIT
-# As Wine writes it: the name alone, read-only (Wine makes another folder for any other).
-printf '%s' "$(basename "$sockets")" >"$prefix/wineserver" && chmod 400 "$prefix/wineserver"
-env WINEPREFIX="$prefix" sleep 600 </dev/null >/dev/null 2>&1 &
-orphan=$!
 
-WINEPREFIX=$prefix "$tool" remove
-rc=$?
-[ $rc -eq 0 ] || fail "wine-prefix.sh remove exited $rc"
-[ -e "$prefix" ] && fail "the prefix is still there: $prefix"
-[ -e "$sockets" ] && fail "its socket folder is still there: $sockets"
-kill -0 "$orphan" 2>/dev/null && fail "the process left in the prefix still runs"
-echo "the prefix, its socket folder and its last process are gone"
+# alive PID: the process runs (a zombie has ended).
+alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# marked: the processes started with this run's mark in their environment, which only
+# the Wine commands below are given.
+marked() { grep -lzxF "QORB_REMOVE_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
+
+# play TOOL HOW, in a run folder (WINEPREFIX): a wineserver of the test's own, a Wine
+# program, and a `sleep` that names the prefix. With "orphans" the server is killed and the
+# program stopped, so that no server ends it: only remove can. Then remove the prefix.
+play() {
+  local tool=$1 how=$2 server program='' pid deadline sockets wine_processes
+  mark="$$.$RANDOM" sleeper=
+  # What this case started ends with it, whatever remove left.
+  trap 'kill -9 $(marked) $sleeper 2>/dev/null' EXIT
+  . "$(dirname "$tool")/wine-env.sh"
+  sockets=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
+  wine_stop_prefix "$WINEPREFIX"
+  QORB_REMOVE_TEST=$mark wineserver -f -p </dev/null >/dev/null 2>&1 &
+  server=$!
+  QORB_REMOVE_TEST=$mark wine ping -n 600 127.0.0.1 </dev/null >/dev/null 2>&1 &
+  deadline=$((SECONDS + 60))
+  while [ -z "$program" ] && [ $SECONDS -lt $deadline ]; do
+    for pid in $(marked); do
+      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = ping.exe ] && program=$pid
+    done
+    [ -n "$program" ] || sleep 0.2
+  done
+  [ -n "$program" ] || fail "the Wine program did not start within 60 s ($how)"
+  env WINEPREFIX="$WINEPREFIX" sleep 600 </dev/null >/dev/null 2>&1 &
+  sleeper=$!
+  if [ "$how" = orphans ]; then
+    kill -STOP "$program"
+    kill -9 "$server"
+    wait "$server" 2>/dev/null
+  fi
+  wine_processes=$(marked)
+
+  "$tool" remove "$WINEPREFIX" || fail "wine-prefix.sh remove exited $? ($how)"
+  [ -e "$WINEPREFIX" ] && fail "the prefix is still there: $WINEPREFIX ($how)"
+  case $sockets in
+    wine-?*) [ -e "${TMPDIR:-/tmp}/$sockets" ] && fail "its socket folder is still there ($how)" ;;
+  esac
+  for pid in $wine_processes; do
+    alive "$pid" && fail "Wine's process $pid ($(cat "/proc/$pid/comm")) of the prefix still runs ($how)"
+  done
+  alive "$sleeper" || fail "the sleep that names the prefix was ended ($how)"
+  echo "$how: the prefix, its socket folder and Wine's $(echo $wine_processes | wc -w) processes are gone; the sleep runs on"
+}
+
+if [ "${1:-}" = --play ]; then
+  play "$3" "$2"
+  exit
+fi
+
+tool=$1 test_prefix=$2 base=$3 standin=$4 scratch=$5
+rm -rf "$scratch" && mkdir -p "$scratch/bin" && scratch=$(cd "$scratch" && pwd) || fail "cannot make $scratch"
+trap 'rm -rf "$scratch"' EXIT
+
+# A user's prefix that only an exported WINEPREFIX names, and a folder named on the command
+# line that is no Wine prefix: both stay whole, with the reason.
+users=$scratch/users-prefix plain=$scratch/plain
+mkdir -p "$users/dosdevices" "$plain" || fail "cannot make folders in $scratch"
+echo "WINE REGISTRY Version 2" >"$users/system.reg"
+echo "a user's file" >"$plain/notes.txt"
+WINEPREFIX=$users "$tool" remove 2>"$scratch/refusal" && fail "a bare remove removed $users, named only by WINEPREFIX"
+grep -qF "$users" "$scratch/refusal" && grep -q 'not made' "$scratch/refusal" ||
+  fail "a bare remove's refusal does not say why: $(cat "$scratch/refusal")"
+echo "kept: $(cat "$scratch/refusal")"
+"$tool" remove "$plain" 2>"$scratch/refusal" && fail "remove DIR removed $plain, which is no Wine prefix"
+echo "kept: $(cat "$scratch/refusal")"
+[ -f "$users/system.reg" ] && [ -f "$plain/notes.txt" ] || fail "a refused remove took something"
+
+# ensure, with stand-ins for Wine: a prefix it makes is marked, and a bare remove takes it;
+# one that was there (a user's) it only prepares, and a bare remove keeps it.
+for name in wine wineboot wineserver winepath; do cp "$standin" "$scratch/bin/$name" || exit 1; done
+export STANDIN_PLAN=ok STANDIN_CALLS=$scratch/calls
+made=$scratch/new-prefix
+PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure || fail "ensure failed for a new prefix"
+[ -f "$made/.qorb-made" ] || fail "ensure did not mark the prefix it made"
+PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" remove || fail "a bare remove refused a prefix ensure made"
+[ -e "$made" ] && fail "a bare remove left the prefix ensure made"
+PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" ensure || fail "ensure failed for a user's prefix"
+[ -f "$users/.qorb-ready" ] || fail "ensure did not prepare $users"
+[ -e "$users/.qorb-made" ] && fail "ensure marked a user's prefix as made"
+PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" remove 2>/dev/null && fail "a bare remove removed a user's prefix that ensure prepared"
+[ -f "$users/system.reg" ] || fail "a bare remove took something of a user's prefix that ensure prepared"
+echo "ensure marks the prefixes it makes, and only those are removed unnamed"
+
+for how in orphans running; do
+  "$test_prefix" "$base" "$here/prefix_remove_test.sh" --play "$how" "$tool" || fail "the case '$how' failed"
+done

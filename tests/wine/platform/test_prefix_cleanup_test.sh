@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # test_prefix_cleanup_test.sh SHARED TEST_PREFIX WORK: what a test run finds of runs that
-# were killed. A run's folder whose lock nobody holds is removed with every process still
-# running in it; a lock left without its folder goes once it is a minute old; a run that
-# holds its lock keeps its folder, and a lock made a moment ago is left to its run.
+# were killed. A run's folder whose lock nobody holds is removed (Wine's processes of it are
+# ended, as prefix_remove_test.sh shows), while a program that only names it lives on; a
+# lock left without its folder goes once it is a minute old; a run that holds its lock
+# keeps its folder, and a lock made a moment ago is left to its run.
 # The runs are made up in a base of this test's own, whose template links SHARED's: in the
 # shared base another test's run would take the killed ones for its own to clear.
 set -u
@@ -17,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 "$test_prefix" --template-from "$shared" "$base" || fail "cannot make a base in $base"
 
-# A killed run: its folder, its free lock, and a process that outlived its wineserver.
+# A killed run: its folder, its free lock, and a program that is not Wine's in its environment.
 stale=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
 : >"$stale.lock"
 env WINEPREFIX="$stale" sleep 600 </dev/null >/dev/null 2>&1 &
@@ -42,8 +43,8 @@ new=$(mktemp --suffix=.lock "$base/run.XXXXXX")
 
 [ -e "$stale" ] && fail "the killed run's folder is still there: $stale"
 [ -e "$stale.lock" ] && fail "the killed run's lock is still there: $stale.lock"
-kill -0 "$orphan" 2>/dev/null && fail "the process left in the killed run's prefix still runs"
+kill -0 "$orphan" 2>/dev/null || fail "a program that is not Wine's was ended with the killed run's prefix"
 [ -d "$live" ] || fail "the folder of a run that holds its lock was removed: $live"
 [ -e "$old" ] && fail "a lock without its folder outlived its minute: $old"
 [ -e "$new" ] || fail "a lock made a moment ago was taken from its run: $new"
-echo "a killed run's prefix, processes and lock are cleared; a live run's are kept"
+echo "a killed run's prefix and lock are cleared, other programs kept; a live run's are kept"
