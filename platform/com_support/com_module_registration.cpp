@@ -3,6 +3,7 @@
 
 #include "platform/com_support/com_code_module.h"
 #include "platform/com_support/com_exception_guard.h"
+#include "platform/com_support/com_first_failure.h"
 #include "platform/com_support/com_module.h"
 #include "platform/com_support/com_registrar.h"
 #include "platform/com_support/com_strings.h"
@@ -66,16 +67,13 @@ HRESULT ComModule::RegisterAll(HKEY root, const RegistryReplacements& words, boo
 // stopped half-way left its part unwritten) must not keep the later steps' keys.
 HRESULT ComModule::UnregisterAll(HKEY root, const RegistryReplacements& words,
                                  bool withTypeLib) {
-  HRESULT first = S_OK;
-  const auto keep = [&first](HRESULT hr) {
-    if (SUCCEEDED(first) && FAILED(hr)) first = hr;
-  };
+  ComFirstFailure first;
   for (size_t i = 0; i < settings_.objectCount; ++i) {
-    keep(RunScript(root, ClassWords(words, i), settings_.objects[i].registryScriptId, false));
+    first.Keep(RunScript(root, ClassWords(words, i), settings_.objects[i].registryScriptId, false));
   }
-  if (withTypeLib) keep(UnregisterModuleTypeLib(perUser_));
-  keep(RunScript(root, words, settings_.appIdScriptId, false));
-  return first;
+  if (withTypeLib) first.Keep(UnregisterModuleTypeLib(perUser_));
+  first.Keep(RunScript(root, words, settings_.appIdScriptId, false));
+  return first.Result();
 }
 
 RegistryReplacements ComModule::ClassWords(const RegistryReplacements& words,

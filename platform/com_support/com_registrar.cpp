@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/com_support/com_exception_guard.h"
+#include "platform/com_support/com_first_failure.h"
 #include "platform/com_support/com_registry_key.h"
 #include "platform/com_support/com_strings.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 constexpr REGSAM kAccess = KEY_READ | KEY_WRITE | DELETE;
 
-HRESULT FromStatus(LONG status) {
-  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
-}
 bool Gone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
 
 std::wstring Wide(const std::string& utf8) { return NarrowToWide(utf8, CP_UTF8); }
@@ -24,25 +22,25 @@ HRESULT WriteValue(HKEY key, const RegistryValue& value) {
   const std::wstring name = Wide(value.name);
   if (value.type == RegistryValue::Type::kDword) {
     const DWORD number = value.number;
-    return FromStatus(RegSetValueExW(key, name.c_str(), 0, REG_DWORD,
-                                     reinterpret_cast<const BYTE*>(&number), sizeof number));
+    return RegistryResult(RegSetValueExW(key, name.c_str(), 0, REG_DWORD,
+                                         reinterpret_cast<const BYTE*>(&number), sizeof number));
   }
   const std::wstring text = Wide(value.text);
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  return FromStatus(RegSetValueExW(key, name.c_str(), 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(text.c_str()), bytes));
+  return RegistryResult(RegSetValueExW(key, name.c_str(), 0, REG_SZ,
+                                       reinterpret_cast<const BYTE*>(text.c_str()), bytes));
 }
 
 HRESULT RegisterKey(HKEY parent, const RegistryKey& key) {
   const std::wstring name = Wide(key.name);
   if (key.mode == RegistryKeyMode::kReplace) {
     const LONG status = RegDeleteTreeW(parent, name.c_str());
-    if (!Gone(status)) return FromStatus(status);
+    if (!Gone(status)) return RegistryResult(status);
   }
   ComRegistryKey handle;
-  HRESULT hr = FromStatus(RegCreateKeyExW(parent, name.c_str(), 0, nullptr,
-                                          REG_OPTION_NON_VOLATILE, kAccess, nullptr,
-                                          handle.Out(), nullptr));
+  HRESULT hr = RegistryResult(RegCreateKeyExW(parent, name.c_str(), 0, nullptr,
+                                              REG_OPTION_NON_VOLATILE, kAccess, nullptr,
+                                              handle.Out(), nullptr));
   for (auto value = key.values.begin(); SUCCEEDED(hr) && value != key.values.end(); ++value) {
     hr = WriteValue(handle.Get(), *value);
   }
@@ -63,29 +61,26 @@ HRESULT UnregisterKey(HKEY parent, const RegistryKey& key) {
   const std::wstring name = Wide(key.name);
   if (key.mode == RegistryKeyMode::kReplace) {
     const LONG status = RegDeleteTreeW(parent, name.c_str());
-    return Gone(status) ? S_OK : FromStatus(status);
+    return Gone(status) ? S_OK : RegistryResult(status);
   }
   ComRegistryKey handle;
   const LONG opened = RegOpenKeyExW(parent, name.c_str(), 0, kAccess, handle.Out());
   if (opened == ERROR_FILE_NOT_FOUND) return S_OK;
-  if (opened != ERROR_SUCCESS) return FromStatus(opened);
-  HRESULT first = S_OK;
-  auto keep = [&first](HRESULT hr) {
-    if (SUCCEEDED(first)) first = hr;
-  };
+  if (opened != ERROR_SUCCESS) return RegistryResult(opened);
+  ComFirstFailure first;
   for (auto sub = key.keys.rbegin(); sub != key.keys.rend(); ++sub) {
-    keep(UnregisterKey(handle.Get(), *sub));
+    first.Keep(UnregisterKey(handle.Get(), *sub));
   }
   for (auto value = key.values.rbegin(); value != key.values.rend(); ++value) {
     const LONG status = RegDeleteValueW(handle.Get(), Wide(value->name).c_str());
-    if (!Gone(status)) keep(FromStatus(status));
+    if (!Gone(status)) first.Keep(RegistryResult(status));
   }
   if (key.mode == RegistryKeyMode::kNormal && IsEmpty(handle.Get())) {
     handle.Close();
     const LONG status = RegDeleteKeyW(parent, name.c_str());
-    if (!Gone(status)) keep(FromStatus(status));
+    if (!Gone(status)) first.Keep(RegistryResult(status));
   }
-  return first;
+  return first.Result();
 }
 
 // Resource texts may start with a UTF-8 byte-order mark and end in padding zeros.
@@ -156,7 +151,7 @@ HRESULT ClassesRootKey::Open(bool perUser) {
                                       REG_OPTION_NON_VOLATILE, kAccess, nullptr, &key_, nullptr);
   if (status != ERROR_SUCCESS) {
     key_ = nullptr;
-    return FromStatus(status);
+    return RegistryResult(status);
   }
   owned_ = true;
   return S_OK;

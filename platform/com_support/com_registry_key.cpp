@@ -1,5 +1,9 @@
 #include "platform/com_support/com_registry_key.h"
 
+HRESULT RegistryResult(LONG status) {
+  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+}
+
 LONG DeleteRegistryKeyIfEmpty(HKEY root, const std::wstring& path) {
   ComRegistryKey key;
   const LONG opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Out());
@@ -13,4 +17,12 @@ LONG DeleteRegistryKeyIfEmpty(HKEY root, const std::wstring& path) {
   if (subkeys != 0 || values != 0) return ERROR_SUCCESS;
   const LONG deleted = RegDeleteKeyW(root, path.c_str());
   return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
+}
+
+HRESULT DeleteRegistryKeysIfEmpty(HKEY root, const std::vector<std::wstring>& innermostFirst) {
+  for (const std::wstring& path : innermostFirst) {
+    const HRESULT hr = RegistryResult(DeleteRegistryKeyIfEmpty(root, path));
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
 }

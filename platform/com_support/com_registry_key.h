@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class ComRegistryKey {
  public:
@@ -27,7 +28,14 @@ class ComRegistryKey {
   HKEY key_ = nullptr;
 };
 
+// A registry status as an HRESULT: S_OK for ERROR_SUCCESS.
+HRESULT RegistryResult(LONG status);
+
 // Removes the key at `path` below `root` when it holds neither subkeys nor values.
 // ERROR_SUCCESS also when the key is missing or not empty (then it stays as it is);
 // otherwise the registry's status.
 LONG DeleteRegistryKeyIfEmpty(HKEY root, const std::wstring& path);
+
+// The same for each path in turn, innermost first, so that a key that the removal of the
+// one before emptied goes too. Stops at the first failure and returns it.
+HRESULT DeleteRegistryKeysIfEmpty(HKEY root, const std::vector<std::wstring>& innermostFirst);

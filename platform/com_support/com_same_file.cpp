@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <vector>
 
+#include "platform/com_support/com_strings.h"
+
 namespace {
 
 // An open file, for its identity only: no read or write access is asked for, and every
@@ -28,14 +30,9 @@ class FileIdentityHandle {
   HANDLE handle_;
 };
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   const std::wstring start(prefix);
-  return text.size() >= start.size() && SameText(text.substr(0, start.size()), start);
+  return text.size() >= start.size() && SameTextIgnoringCase(text.substr(0, start.size()), start);
 }
 
 std::wstring Trimmed(const std::wstring& text) {
@@ -52,7 +49,7 @@ std::wstring Unquoted(const std::wstring& text) {
   return path;
 }
 
-// A drive path or a UNC path (the "\\?\" forms among them).
+// A drive path or a UNC path.
 bool IsAbsolute(const std::wstring& path) {
   const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
   if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && slash(path[2])) return true;
@@ -98,7 +95,9 @@ bool SameFileIdentity(const std::wstring& a, const std::wstring& b) {
 
 bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath) {
   const std::wstring path = Unquoted(registered);
-  if (!IsAbsolute(path) || modulePath.empty()) return false;
-  return SameText(Normalised(path), Normalised(modulePath)) ||
+  // The prefix makes no name absolute: "\\?\x.dll" and "\\?\C:x.dll" would be resolved
+  // against the current folder once it is taken off.
+  if (!IsAbsolute(WithoutVerbatimPrefix(path)) || modulePath.empty()) return false;
+  return SameTextIgnoringCase(Normalised(path), Normalised(modulePath)) ||
          SameFileIdentity(path, modulePath);
 }

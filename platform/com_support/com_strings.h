@@ -14,3 +14,6 @@ std::wstring NarrowToWide(const std::string& text, UINT codePage);
 std::wstring NarrowToWide(const char* text, UINT codePage);  // null is ""
 // A new BSTR the caller owns; never null (an empty text is an empty BSTR).
 BSTR NarrowToBstr(const std::string& text, UINT codePage);
+// The same text without regard to case, as the system compares the names of files,
+// registry keys and values: ordinal, not by the rules of any language.
+bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b);

@@ -43,3 +43,10 @@ BSTR NarrowToBstr(const std::string& text, UINT codePage) {
   if (result == nullptr) throw std::bad_alloc();
   return result;
 }
+
+bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  constexpr size_t kLongest = static_cast<size_t>(INT_MAX);
+  if (a.size() > kLongest || b.size() > kLongest) return false;
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}

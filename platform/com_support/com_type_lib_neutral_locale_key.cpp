@@ -4,8 +4,10 @@
 
 #include <cwchar>
 
+#include "platform/com_support/com_created_registry_keys.h"
 #include "platform/com_support/com_registry_key.h"
 #include "platform/com_support/com_same_file.h"
+#include "platform/com_support/com_strings.h"
 
 namespace {
 
@@ -20,10 +22,6 @@ const wchar_t* PlatformKeyName(SYSKIND kind) {
   for (const PlatformName& platform : kPlatformNames)
     if (platform.kind == kind) return platform.name;
   return nullptr;
-}
-
-HRESULT FromStatus(LONG status) {
-  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
 }
 
 // The key's default text; empty when the key or the value is missing or not a text.
@@ -41,6 +39,62 @@ std::wstring DefaultText(HKEY root, const std::wstring& path) {
   }
   text.resize(wcsnlen(text.c_str(), text.size()));
   return text;
+}
+
+// Deleted, or not there to delete.
+HRESULT GoneResult(LONG deleted) {
+  return RegistryResult(deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted);
+}
+
+LONG SetDefaultText(HKEY key, const std::wstring& text) {
+  const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        bytes);
+}
+
+bool CountContent(HKEY key, DWORD* subkeys, DWORD* values) {
+  return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, subkeys, nullptr, nullptr, values,
+                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// No value in the key but its default one (when there is any).
+bool OnlyDefaultValue(HKEY key) {
+  DWORD subkeys = 0, values = 0;
+  if (!CountContent(key, &subkeys, &values) || values > 1) return false;
+  return values == 0 ||
+         RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// A key of a version key that names no file: FLAGS or HELPDIR with at most its default
+// value, or any other key (a locale key whose entries are gone) holding nothing.
+bool NamesNoFileBelow(HKEY version, const wchar_t* name) {
+  ComRegistryKey key;
+  DWORD subkeys = 0, values = 0;
+  if (RegOpenKeyExW(version, name, 0, KEY_READ, key.Out()) != ERROR_SUCCESS ||
+      !CountContent(key.Get(), &subkeys, &values) || subkeys != 0) {
+    return false;
+  }
+  const bool described =
+      SameTextIgnoringCase(name, L"FLAGS") || SameTextIgnoringCase(name, L"HELPDIR");
+  return described ? OnlyDefaultValue(key.Get()) : values == 0;
+}
+
+// What the system's registration writes in a version key, with no locale entry left:
+// the library's name, FLAGS and HELPDIR, and locale keys that name nothing.
+bool NamesNoFile(HKEY classes, const std::wstring& versionKey) {
+  ComRegistryKey version;
+  if (RegOpenKeyExW(classes, versionKey.c_str(), 0, KEY_READ, version.Out()) != ERROR_SUCCESS ||
+      !OnlyDefaultValue(version.Get())) {
+    return false;
+  }
+  wchar_t name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = 256;
+    const LONG status =
+        RegEnumKeyExW(version.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) return true;
+    if (status != ERROR_SUCCESS || !NamesNoFileBelow(version.Get(), name)) return false;
+  }
 }
 
 }  // namespace
@@ -61,42 +115,31 @@ TypeLibNeutralLocaleKey::TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& l
 HRESULT TypeLibNeutralLocaleKey::Write(const std::wstring& file) const {
   if (Neutral()) return S_OK;
   if (entryKey_.empty()) return E_INVALIDARG;
-  const HRESULT hr = WriteEntry(file);
-  // The entry's key is made before its value: without the value it names nothing, and
-  // would keep the library's keys alive after the system's unregistration.
-  if (FAILED(hr)) RemoveEmptyEntry();
+  ComCreatedRegistryKeys made(classes_);
+  ComRegistryKey entry;
+  HRESULT hr = made.Create(entryKey_, KEY_SET_VALUE, &entry);
+  if (SUCCEEDED(hr)) hr = RegistryResult(SetDefaultText(entry.Get(), file));
+  entry.Close();
+  // Without its value the entry names nothing, and would keep the library's keys alive
+  // after the system's unregistration.
+  if (FAILED(hr)) made.RemoveEmpty();
   return hr;
-}
-
-HRESULT TypeLibNeutralLocaleKey::WriteEntry(const std::wstring& file) const {
-  ComRegistryKey key;
-  HRESULT hr = FromStatus(RegCreateKeyExW(classes_, entryKey_.c_str(), 0, nullptr,
-                                          REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(),
-                                          nullptr));
-  if (FAILED(hr)) return hr;
-  const DWORD bytes = static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t));
-  return FromStatus(RegSetValueExW(key.Get(), nullptr, 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(file.c_str()), bytes));
 }
 
 HRESULT TypeLibNeutralLocaleKey::Remove(const std::wstring& file) const {
   if (Neutral() || entryKey_.empty()) return S_OK;
   const std::wstring named = DefaultText(classes_, entryKey_);
   if (!named.empty() && NamesSameFile(named, file)) {
-    const LONG deleted = RegDeleteKeyW(classes_, entryKey_.c_str());
-    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return FromStatus(deleted);
+    const HRESULT hr = GoneResult(RegDeleteKeyW(classes_, entryKey_.c_str()));
+    if (FAILED(hr)) return hr;
   }
-  return RemoveEmptyEntry();
+  return DeleteRegistryKeysIfEmpty(classes_, {entryKey_, localeKey_});
 }
 
-HRESULT TypeLibNeutralLocaleKey::RemoveEmptyEntry() const {
-  const HRESULT hr = FromStatus(DeleteRegistryKeyIfEmpty(classes_, entryKey_));
-  if (FAILED(hr)) return hr;
-  return FromStatus(DeleteRegistryKeyIfEmpty(classes_, localeKey_));
-}
-
-HRESULT TypeLibNeutralLocaleKey::RemoveEmptyParents() const {
-  const HRESULT hr = FromStatus(DeleteRegistryKeyIfEmpty(classes_, versionKey_));
-  if (FAILED(hr)) return hr;
-  return FromStatus(DeleteRegistryKeyIfEmpty(classes_, libraryKey_));
+HRESULT TypeLibNeutralLocaleKey::RemoveUnusedVersion() const {
+  if (NamesNoFile(classes_, versionKey_)) {
+    const HRESULT hr = GoneResult(RegDeleteTreeW(classes_, versionKey_.c_str()));
+    if (FAILED(hr)) return hr;
+  }
+  return DeleteRegistryKeysIfEmpty(classes_, {libraryKey_});
 }

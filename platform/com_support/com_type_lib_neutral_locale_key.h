@@ -20,26 +20,25 @@ class TypeLibNeutralLocaleKey {
   TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& library);
 
   // Writes the entry naming `file`. A library of the neutral locale gets that entry
-  // from its own registration, so nothing is written for it. A write that fails leaves
-  // no empty entry or locale key behind.
+  // from its own registration, so nothing is written for it. A write that fails takes
+  // back the keys it made (ComCreatedRegistryKeys), and no key that was there before.
   HRESULT Write(const std::wstring& file) const;
 
   // Removes the entry when it names the file `file` names, however either is spelled
   // (NamesSameFile), or when it names nothing at all (what a failed write leaves), then
   // its locale key when nothing is left in it. An entry that names another file belongs
-  // to another installation and stays. Run it before the system's unregistration of
-  // the library, which keeps the version key while another locale's key is in it.
+  // to another installation and stays.
   HRESULT Remove(const std::wstring& file) const;
 
-  // After the system's unregistration: removes the version key, then the library's
-  // key, when nothing is left in them.
-  HRESULT RemoveEmptyParents() const;
+  // After the system's unregistration and Remove: removes the version key when it names
+  // no file any more (only the library's name, FLAGS, HELPDIR and empty keys are left in
+  // it), as the system itself does once a library's last locale key is gone; then the
+  // library's key when nothing is left in it. The system keeps the version key while
+  // another locale's key is in it, or when it could not find the library's file.
+  HRESULT RemoveUnusedVersion() const;
 
  private:
   bool Neutral() const { return locale_ == LOCALE_NEUTRAL; }
-  HRESULT WriteEntry(const std::wstring& file) const;
-  // The entry, then the locale key, each only when nothing is in it.
-  HRESULT RemoveEmptyEntry() const;
 
   HKEY classes_;
   LCID locale_;

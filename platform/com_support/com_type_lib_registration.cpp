@@ -7,6 +7,7 @@
 #include "platform/com_support/com_class_info.h"
 #include "platform/com_support/com_code_module.h"
 #include "platform/com_support/com_exception_guard.h"
+#include "platform/com_support/com_first_failure.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/com_registrar.h"
 #include "platform/com_support/com_type_lib_neutral_locale_key.h"
@@ -64,6 +65,9 @@ HRESULT RegisterModuleTypeLib(bool perUser) noexcept {
   });
 }
 
+// Every step runs whatever an earlier one gave, and the first failure is returned. The
+// system's unregistration goes first, so that it still finds the library through the
+// neutral entry when the library's own locale's entry is gone.
 HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
   return ComGuardedCall([perUser] {
     ComPtr<ITypeLib> lib;
@@ -77,11 +81,12 @@ HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
     hr = root.Open(forUser != nullptr);
     if (FAILED(hr)) return hr;
     const TypeLibNeutralLocaleKey neutral(root.Get(), attr);
-    hr = neutral.Remove(path);
-    if (FAILED(hr)) return hr;
     const auto unregister = forUser != nullptr ? forUser : &UnRegisterTypeLib;
-    hr = unregister(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, attr.syskind);
-    if (FAILED(hr)) return hr;
-    return neutral.RemoveEmptyParents();
+    ComFirstFailure first;
+    first.Keep(
+        unregister(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, attr.syskind));
+    first.Keep(neutral.Remove(path));
+    first.Keep(neutral.RemoveUnusedVersion());
+    return first.Result();
   });
 }

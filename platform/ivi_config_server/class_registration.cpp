@@ -8,6 +8,7 @@
 #include "ivi_config_server.h"
 #include "platform/com_support/com_registry_key.h"
 #include "platform/com_support/com_same_file.h"
+#include "platform/com_support/com_strings.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ std::wstring ClassKeyPath() {
   wchar_t clsid[40];
   StringFromGUID2(CLSID_IviConfigStore, clsid, 40);
   return std::wstring(L"CLSID\\") + clsid;
-}
-
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 enum class ValueKind { kMissing, kText, kOther };
@@ -54,7 +51,7 @@ ValueKind ReadText(HKEY key, const wchar_t* name, std::wstring* text) {
 bool HoldsOnly(HKEY key, const std::vector<std::wstring>& values, const std::vector<std::wstring>& subkeys) {
   const auto allowed = [](const std::vector<std::wstring>& names, const wchar_t* name) {
     for (const std::wstring& n : names) {
-      if (SameName(n, name)) return true;
+      if (SameTextIgnoringCase(n, name)) return true;
     }
     return false;
   };

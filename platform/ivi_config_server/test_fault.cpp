@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/com_support/com_bstr.h"
+#include "platform/com_support/com_strings.h"
 #include "platform/com_support/critical_section.h"
 #include "platform/ivi_config_server/standin_module.h"
 
@@ -14,11 +15,6 @@ std::atomic<bool> faultSet{false};
 CriticalSection faultLock;
 std::wstring faultMember;  // guarded by faultLock, as is faultValue
 TestFault faultValue;
-
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
-}
 
 std::wstring InterfaceName(ITypeInfo* info) {
   ComBstr name;
@@ -50,7 +46,9 @@ TestFault FindTestFault(ITypeInfo* info, const wchar_t* member) {
   try {
     const std::wstring qualified = InterfaceName(info) + L"." + member;
     CriticalSectionLock hold(faultLock);
-    if (SameName(faultMember, member) || SameName(faultMember, qualified)) return faultValue;
+    if (SameTextIgnoringCase(faultMember, member) || SameTextIgnoringCase(faultMember, qualified)) {
+      return faultValue;
+    }
   } catch (...) {
   }
   return TestFault{};

@@ -132,9 +132,14 @@ TEST_F(TwoMainframes, ResetSendsToEveryCardBeforeReadingAReply) {
   silent.fault = emu::Fault::kNeverAnswer;
   silent.opcode = emu::kOpModuleReset;
   mainframes[0]->AddFault(silent);
-  exchange_waits::Short(*library.slotManager);
-  // The first card never answers, yet the second got its request.
-  EXPECT_EQ(static_cast<std::int32_t>(0xBAAD001A), StatusOf([&] { return utility.Reset(); }));
+  mainframes[1]->ClearRequests();
+  {
+    exchange_waits::ShortWait firstCardSilent(*library.slotManager);
+    EXPECT_EQ(static_cast<std::int32_t>(0xBAAD001A), StatusOf([&] { return utility.Reset(); }));
+  }
+  // The first card never answers, yet the second got its request: the emulator records
+  // it from a thread of its own, which may not have come to it yet.
+  ASSERT_TRUE(mainframes[1]->WaitForRequests(1, exchange_waits::kPatient));
   EXPECT_EQ(std::vector<std::uint32_t>{emu::kOpModuleReset}, Sent(1, kCardSlot));
 }
 

@@ -116,15 +116,20 @@ TEST_F(CacheTest, TransportFailureLeavesTheCache) {
 // A reply the card never sent costs only its own operation: the operations after it,
 // of another code or of the same one, get their own replies.
 TEST_F(CacheTest, LostReplyCostsOnlyItsOwnOperation) {
-  exchange_waits::Short(*root->Session().slotManager);
+  LibRTDSimulatorChannel& channel = Channel("CH3");
   emu::FaultRule lost;
   lost.fault = emu::Fault::kNeverAnswer;
   lost.opcode = 0x000B0100;
   mainframe->AddFault(lost);
-  EXPECT_EQ(CodeOf([&] { Channel("CH3").put_Output(60.0); }), StackErrTimeout);
+  {
+    exchange_waits::ShortWait onlyTheLostReply(*root->Session().slotManager);
+    EXPECT_EQ(CodeOf([&] { channel.put_Output(60.0); }), StackErrTimeout);
+  }
+  // The short wait covered the lost exchange alone.
+  ASSERT_TRUE(mainframe->WaitForRequests(1, exchange_waits::kPatient));
+  EXPECT_EQ(CardRequests().size(), 1u);
   EXPECT_EQ(Record(3).Output, 99999.0);
 
-  exchange_waits::Patient(*root->Session().slotManager);
   std::int32_t mode = -1;
   EXPECT_EQ(root->get_Mode(&mode), 0);
   EXPECT_EQ(mode, 1000);

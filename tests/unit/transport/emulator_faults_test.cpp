@@ -10,6 +10,7 @@
 
 #include "access/stack_session.h"
 #include "tests/emulator/card_emulator.h"
+#include "tests/unit/exchange_waits.h"
 #include "tests/unit/transport/raw_peer.h"
 
 namespace transport_test {
@@ -34,7 +35,8 @@ class EmulatorSession {
   }
   ~EmulatorSession() { StackFreeSession(session_); }
 
-  void SetTimeoutMs(int ms) {
+  void SetTimeout(std::chrono::milliseconds wait) {
+    const auto ms = static_cast<std::int32_t>(wait.count());
     const StackTimeout t{ms / 1000, (ms % 1000) * 1000000};
     StackSetTimeout(session_, &t);
   }
@@ -63,46 +65,48 @@ class EmulatorSession {
   std::int32_t failedCount_ = 0;
 };
 
+// An exchange whose expected result is StackErrTimeout waits the short time-out, every
+// other one as long as a busy machine may take to answer: the expected results alone say
+// which waits are short.
 struct FaultCase {
   const char* name;
   emu::Fault fault;
   std::chrono::milliseconds delay;
   std::size_t bytes;
-  int timeoutMs;
   std::int32_t faulted;              // result of the faulted exchange
   std::vector<std::int32_t> after;   // results of the exchanges that follow
 };
 
+constexpr std::chrono::milliseconds kLate = 3 * exchange_waits::kShort;  // well past it
+
 TEST(EmulatorFaults, EachFaultEndsItsExchangeAsExpectedAndLeavesNoStaleReply) {
   const std::int32_t ok = 2;
   const FaultCase cases[] = {
-      {"short delay", emu::Fault::kDelay, 30ms, 0, 1000, ok, {ok}},
-      {"delay past the time-out: late reply dropped", emu::Fault::kDelay, 400ms, 0, 150, StackErrTimeout, {ok, ok}},
-      {"one byte at a time", emu::Fault::kByteAtATime, 2ms, 0, 1000, ok, {ok}},
-      {"wrong tag", emu::Fault::kWrongTag, 0ms, 0, 300, StackErrBadResponse, {ok}},
-      {"wrong reply code: skipped", emu::Fault::kWrongReplyCode, 0ms, 0, 150, StackErrTimeout, {ok}},
-      {"foreign slot: never credited", emu::Fault::kForeignSlot, 0ms, 0, 150, StackErrTimeout,
+      {"short delay", emu::Fault::kDelay, 30ms, 0, ok, {ok}},
+      {"delay past the time-out: late reply dropped", emu::Fault::kDelay, kLate, 0, StackErrTimeout,
+       {ok, ok}},
+      {"one byte at a time", emu::Fault::kByteAtATime, 2ms, 0, ok, {ok}},
+      {"wrong tag", emu::Fault::kWrongTag, 0ms, 0, StackErrBadResponse, {ok}},
+      {"wrong reply code: skipped", emu::Fault::kWrongReplyCode, 0ms, 0, StackErrTimeout, {ok}},
+      {"foreign slot: never credited", emu::Fault::kForeignSlot, 0ms, 0, StackErrTimeout,
        {StackErrTimeout, StackErrConnectionLost}},
-      {"truncated arguments", emu::Fault::kTruncatedArguments, 0ms, 2, 300, ok, {ok}},
-      {"oversized arguments", emu::Fault::kOversizedArguments, 0ms, 100, 300, ok, {ok}},
-      {"garbage shorter than a header", emu::Fault::kGarbage, 0ms, 2, 150, StackErrTimeout,
+      {"truncated arguments", emu::Fault::kTruncatedArguments, 0ms, 2, ok, {ok}},
+      {"oversized arguments", emu::Fault::kOversizedArguments, 0ms, 100, ok, {ok}},
+      {"garbage shorter than a header", emu::Fault::kGarbage, 0ms, 2, StackErrTimeout,
        {StackErrDecodeFailed, StackErrDecodeFailed}},
-      {"garbage", emu::Fault::kGarbage, 0ms, 6, 300, StackErrDecodeFailed, {StackErrDecodeFailed}},
-      {"close mid-frame", emu::Fault::kCloseMidFrame, 0ms, 0, 300, StackErrConnectionLost,
+      {"garbage", emu::Fault::kGarbage, 0ms, 6, StackErrDecodeFailed, {StackErrDecodeFailed}},
+      {"close mid-frame", emu::Fault::kCloseMidFrame, 0ms, 0, StackErrConnectionLost,
        {StackErrConnectionLost}},
-      {"never answer", emu::Fault::kNeverAnswer, 0ms, 0, 150, StackErrTimeout,
+      {"never answer", emu::Fault::kNeverAnswer, 0ms, 0, StackErrTimeout,
        {StackErrTimeout, StackErrConnectionLost}},
-      {"stop reading", emu::Fault::kStopReading, 0ms, 0, 150, StackErrTimeout,
+      {"stop reading", emu::Fault::kStopReading, 0ms, 0, StackErrTimeout,
        {StackErrTimeout, StackErrConnectionLost}},
   };
-  // The case's short time-out only where an exchange is to time out: one that is to get its
-  // answer waits as long as a busy machine may take to give it.
-  constexpr int kPatientMs = 10000;
   for (const FaultCase& c : cases) {
     EmulatorSession e({kSlot});
     ASSERT_TRUE(e.Opened()) << c.name;
     const auto exchange = [&](std::int32_t expected) {
-      e.SetTimeoutMs(expected == StackErrTimeout ? c.timeoutMs : kPatientMs);
+      e.SetTimeout(expected == StackErrTimeout ? exchange_waits::kShort : exchange_waits::kPatient);
       return e.ModuleType();
     };
     ASSERT_EQ(exchange(2), 2) << c.name;
@@ -128,7 +132,7 @@ TEST(EmulatorFaults, EachFaultEndsItsExchangeAsExpectedAndLeavesNoStaleReply) {
 TEST(EmulatorFaults, PeerThatStopsReadingCannotHoldASendPastItsTimeOut) {
   EmulatorSession e({kSlot});
   ASSERT_TRUE(e.Opened());
-  e.SetTimeoutMs(100);
+  e.SetTimeout(100ms);
   emu::FaultRule rule;
   rule.fault = emu::Fault::kStopReading;
   e.Emulator().AddFault(rule);
@@ -146,7 +150,7 @@ TEST(EmulatorFaults, PeerThatStopsReadingCannotHoldASendPastItsTimeOut) {
 TEST(EmulatorFaults, SlotsOfOneMainframeShareOneConnection) {
   EmulatorSession e({3, 5});
   ASSERT_TRUE(e.Opened());
-  e.SetTimeoutMs(10000);  // every exchange here is to get its answer
+  e.SetTimeout(exchange_waits::kPatient);  // every exchange here is to get its answer
   ASSERT_EQ(StackSendRequest(e.Session(), 0, OpModuleOpen, ""), 0);
   ASSERT_EQ(StackSendRequest(e.Session(), 1, OpModuleOpen, ""), 0);
   for (std::int32_t index = 0; index < 2; ++index) {

@@ -25,8 +25,9 @@ IClassFactory* DriverFactory(std::string* why) {
     const std::wstring path = DriverPath();
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
+      const DWORD error = GetLastError();  // before a conversion can change it
       failure = "cannot load " + WideToNarrow(path.c_str(), path.size(), CP_UTF8) + ": error " +
-                std::to_string(GetLastError());
+                std::to_string(error);
       return static_cast<IClassFactory*>(nullptr);
     }
     auto entry = reinterpret_cast<GetClassObjectFunction>(

@@ -20,7 +20,7 @@ using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 class ActivationTest : public ::testing::TestWithParam<DWORD> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(registrar_.loaded());
+    ASSERT_TRUE(registrar_.loaded()) << registrar_.LoadFailure();
     ASSERT_EQ(registrar_.DllRegisterServer(), S_OK);
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, GetParam()));
   }

@@ -165,8 +165,8 @@ void UseChannel(IQORBRTDSimulatorChannel* channel) {
 class CrossApartmentTest : public ::testing::TestWithParam<Apartments> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ivi_.loaded());
-    ASSERT_TRUE(driver_.loaded());
+    ASSERT_TRUE(ivi_.loaded()) << ivi_.LoadFailure();
+    ASSERT_TRUE(driver_.loaded()) << driver_.LoadFailure();
     ASSERT_EQ(ivi_.DllRegisterServer(), S_OK);
     ASSERT_EQ(driver_.DllRegisterServer(), S_OK);
   }

@@ -18,7 +18,7 @@ class ClassObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    ASSERT_TRUE(server_.loaded());
+    ASSERT_TRUE(server_.loaded()) << server_.LoadFailure();
   }
   void TearDown() override { CoUninitialize(); }
 

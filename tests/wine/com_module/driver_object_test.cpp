@@ -19,7 +19,7 @@ using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 class DriverObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(registrar_.loaded());
+    ASSERT_TRUE(registrar_.loaded()) << registrar_.LoadFailure();
     ASSERT_EQ(registrar_.DllRegisterServer(), S_OK);
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   }

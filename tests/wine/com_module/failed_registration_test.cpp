@@ -17,7 +17,7 @@ namespace {
 
 class FailedRegistrationTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.loaded()); }
+  void SetUp() override { ASSERT_TRUE(server_.loaded()) << server_.LoadFailure(); }
 
   bool Exists(const std::wstring& path) const {
     HKEY key = nullptr;
@@ -72,7 +72,7 @@ TEST(FailedTypeLibraryWrite, InstallLeavesNoKeyOfTheServer) {
   RegistryGuard guard{roots};
   const std::set<std::string> machine_before = Surroundings(roots.machine());
   ServerDll server{DriverDllPath()};
-  ASSERT_TRUE(server.loaded());
+  ASSERT_TRUE(server.loaded()) << server.LoadFailure();
   const std::wstring version = L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d";
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(roots.machine(), version.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,

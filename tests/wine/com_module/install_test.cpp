@@ -68,7 +68,7 @@ TEST_F(InstallTest, CommandLineChoosesWhereTheScriptsWrite) {
     {
       // Loaded afresh for each case: the per-user mode lasts as long as the module.
       ServerDll server(DriverDllPath());
-      ASSERT_TRUE(server.loaded());
+      ASSERT_TRUE(server.loaded()) << server.LoadFailure();
       const std::wstring path = server.LoadedPath();
       ASSERT_EQ(server.DllInstall(TRUE, c.command_line), S_OK);
       HKEY written = c.per_user ? roots_.user() : roots_.machine();
@@ -98,7 +98,7 @@ TEST_F(InstallTest, CommandLineChoosesWhereTheScriptsWrite) {
 // DllRegisterServer then writes below the user's classes too.
 TEST_F(InstallTest, PerUserModeLastsForTheModule) {
   ServerDll server(DriverDllPath());
-  ASSERT_TRUE(server.loaded());
+  ASSERT_TRUE(server.loaded()) << server.LoadFailure();
   const std::wstring path = server.LoadedPath();
   ASSERT_EQ(server.DllInstall(TRUE, L"user"), S_OK);
   ASSERT_EQ(server.DllUnregisterServer(), S_OK);

@@ -4,9 +4,13 @@
 
 #include <objbase.h>
 
-#include <cwctype>
+#include <string>
+#include <vector>
 
 #include "qorb_rtd_simulator.h"
+#include "tests/paths/current_folder.h"
+#include "tests/paths/file_copy.h"
+#include "tests/paths/path_spellings.h"
 #include "tests/wine/com_module/server_dll.h"
 #include "tests/wine/com_module/server_footprint.h"
 
@@ -18,7 +22,7 @@ using Lines = std::set<std::string>;
 class RegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.loaded());
+    ASSERT_TRUE(server_.loaded()) << server_.LoadFailure();
     path_ = server_.LoadedPath();
     machine_before_ = Surroundings(roots_.machine());
     user_before_ = Surroundings(roots_.user());
@@ -95,35 +99,61 @@ TEST_F(RegistrationTest, Regsvr32RegistersAndUnregisters) {
   ExpectNothingRegistered();
 }
 
-// Spellings of the driver's own file: capitals, short (8.3) names, the "\\?\" prefix,
-// forward slashes with a detour.
-std::wstring InCapitals(std::wstring path) {
-  for (wchar_t& c : path) c = static_cast<wchar_t>(towupper(c));
-  return path;
+// regsvr32 /u on a server that was never registered reports a failure, as other
+// servers do, and changes nothing.
+TEST_F(RegistrationTest, Regsvr32UnregisteringWhatWasNeverRegisteredFails) {
+  EXPECT_NE(RunRegsvr32(L"/u", path_), 0);
+  ExpectNothingRegistered();
 }
-std::wstring ShortForm(const std::wstring& path) {
-  wchar_t short_path[MAX_PATH * 2] = L"";
-  const DWORD length = GetShortPathNameW(path.c_str(), short_path, MAX_PATH * 2);
-  return std::wstring(short_path, length < MAX_PATH * 2 ? length : 0);
-}
-std::wstring Verbatim(const std::wstring& path) { return L"\\\\?\\" + path; }
-std::wstring WithDetour(const std::wstring& path) {
-  const std::size_t file = path.find_last_of(L'\\');
-  const std::size_t folder = path.find_last_of(L'\\', file - 1);
-  std::wstring detour = path.substr(0, file) + L"\\..\\" +
-                        path.substr(folder + 1, file - folder - 1) + path.substr(file);
-  for (wchar_t& c : detour) c = c == L'\\' ? L'/' : c;
-  return detour;
+
+// The library lost an entry after it was registered (to a registry cleaner, say):
+// unregistration still runs every step. With its own locale's entry gone the system
+// finds the library through the neutral entry and nothing is left; with both gone the
+// system's unregistration fails and its failure is returned, yet no key of the library
+// is left, the version key with its name, FLAGS and HELPDIR among them.
+TEST_F(RegistrationTest, UnregistrationTakesBackALibraryThatLostAnEntry) {
+  const std::wstring library = L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib);
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> lost;
+    bool unregistered;  // false: the system's unregistration fails
+  };
+  const Case cases[] = {
+      {"its own locale's entry", {L"\\3.d\\409\\win64"}, true},
+      {"both entries", {L"\\3.d\\409\\win64", L"\\3.d\\0\\win64"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(server_.DllRegisterServer(), S_OK);
+    for (const std::wstring& lost : c.lost)
+      ASSERT_EQ(RegDeleteKeyW(roots_.machine(), (library + lost).c_str()), ERROR_SUCCESS);
+    const HRESULT unregistered = server_.DllUnregisterServer();
+    if (c.unregistered) {
+      EXPECT_EQ(unregistered, S_OK);
+      ExpectNothingRegistered();
+    } else {
+      EXPECT_TRUE(FAILED(unregistered)) << std::hex << unregistered;
+      EXPECT_LINES(ScriptLines(roots_.machine()), Lines());
+      EXPECT_LINES(RegistryTree::Read(roots_.machine(), library).Lines(), Lines());
+      ExpectSurroundingsUnchanged();
+    }
+    guard_.Clear();
+  }
 }
 
 // Unregistration takes the neutral-locale entry away when it names this file, however
 // either is spelled, and when it names nothing (the key a failed write made); one that
-// names another file is another installation's and stays.
+// names another file is another installation's and stays: also a copy of this very file
+// elsewhere, and a name that only the current folder, here this file's, would complete.
 TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   const std::wstring entry =
       L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
   ASSERT_FALSE(ShortForm(path_).empty());
   ASSERT_NE(ShortForm(path_), path_) << "the file system gives no short names";
+  const FileCopy copy(path_);
+  ASSERT_FALSE(copy.Path().empty()) << "no copy of " << path_;
+  const CurrentFolder here(Folder(path_));
+  ASSERT_TRUE(here.set()) << "cannot make " << Folder(path_) << " the current folder";
   struct Case {
     const char* what;
     std::wstring file;  // empty: the entry's key without a value
@@ -138,9 +168,13 @@ TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
       {"this file, quoted", L"\"" + path_ + L"\"", false},
       {"no file: a key without its value", L"", false},
       {"another file", L"C:\\Other\\QORBRTDSimulator.dll", true},
-      {"a file of the same name in another folder",
-       path_.substr(0, path_.find_last_of(L'\\')) + L"\\sub\\QORBRTDSimulator.dll", true},
-      {"the bare file name", L"QORBRTDSimulator.dll", true}};
+      {"a file of the same name in another folder", Folder(path_) + L"\\sub\\QORBRTDSimulator.dll",
+       true},
+      {"a copy of this file in another folder", copy.Path(), true},
+      {"the bare file name", FileName(path_), true},
+      {"the bare file name with the \\\\?\\ prefix", Verbatim(FileName(path_)), true},
+      {"the file name on this drive's current folder with the \\\\?\\ prefix",
+       Verbatim(path_.substr(0, 2) + FileName(path_)), true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(server_.DllRegisterServer(), S_OK);

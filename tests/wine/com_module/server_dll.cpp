@@ -17,7 +17,14 @@ std::wstring IviTypeLibDllPath() { return WindowsPath(QORB_IVI_TYPELIB_DLL); }
 
 // As COM and regsvr32 load a server: the DLLs beside it are found first.
 ServerDll::ServerDll(const std::wstring& path)
-    : module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
+    : path_(path), module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+  if (module_ == nullptr) loadError_ = GetLastError();
+}
+
+std::wstring ServerDll::LoadFailure() const {
+  if (module_ != nullptr) return std::wstring();
+  return L"cannot load " + path_ + L": error " + std::to_wstring(loadError_);
+}
 
 ServerDll::~ServerDll() {
   if (module_) FreeLibrary(module_);

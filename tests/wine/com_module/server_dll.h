@@ -30,6 +30,8 @@ class ServerDll {
   ServerDll& operator=(const ServerDll&) = delete;
 
   bool loaded() const { return module_ != nullptr; }
+  // Why the DLL is not loaded, for a failure message: its path and the system's error.
+  std::wstring LoadFailure() const;
   // The path the DLL reports for itself (what registration writes).
   std::wstring LoadedPath() const;
 
@@ -44,7 +46,9 @@ class ServerDll {
   F Entry(const char* name) const {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
   }
+  std::wstring path_;
   HMODULE module_ = nullptr;
+  DWORD loadError_ = ERROR_SUCCESS;
 };
 
 // True when no module of that path is loaded in this process.

@@ -116,9 +116,10 @@ TEST(ModuleRegistration, UnregistrationGoesOnPastAFailure) {
 }
 
 // The type library's neutral-locale entry cannot be written (a lasting key cannot go
-// below a volatile one): registration fails with the registry's status and leaves no
-// empty locale key, and the unregistration that follows leaves the root as it was.
-TEST(ModuleRegistration, AFailedWriteLeavesNoKeyAfterTheUnregistration) {
+// below a volatile one): registration fails with the registry's status and keeps the
+// locale key, which was there before it; the unregistration that follows, which takes
+// an empty locale key of the library, leaves the root as it was.
+TEST(ModuleRegistration, AFailedWriteKeepsAKeyThatWasThereBefore) {
   ScratchKey classes(L"classes");
   AddMachineKeys(classes);
   const RegistrySnapshot before = TakeSnapshot(classes.Get());
@@ -132,7 +133,7 @@ TEST(ModuleRegistration, AFailedWriteLeavesNoKeyAfterTheUnregistration) {
   PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE), module.RegisterServer(true));
   EXPECT_TRUE(classes.Exists(std::wstring(kTypeLibKey) + L"\\409\\win64"));  // not undone
-  EXPECT_FALSE(classes.Exists(std::wstring(kTypeLibKey) + L"\\0"));
+  EXPECT_TRUE(classes.Exists(std::wstring(kTypeLibKey) + L"\\0"));
   EXPECT_EQ(S_OK, module.UnregisterServer(true));
   EXPECT_EQ(before, TakeSnapshot(classes.Get()));
 }

@@ -41,7 +41,7 @@ TEST_F(ReporterTest, EachIdGivesItsHResultAndHelpOnlyForTheDriverSpecificErrors)
     const ThreadError error = TakeThreadError();
     ASSERT_TRUE(error.present);
     EXPECT_EQ(error.description.rfind(L"QORBRTDSimulator: ", 0), 0u);
-    EXPECT_EQ(error.source, progId_.Value());
+    EXPECT_EQ(error.source, kDriverProgId);
     EXPECT_TRUE(IsEqualGUID(error.iid, IID_IIviDriverOperation));
     EXPECT_EQ(error.helpContext, row.helpContext);
     EXPECT_EQ(error.helpFile, row.helpContext ? L"QORBRTDSimulator.chm" : L"");
@@ -142,7 +142,7 @@ TEST_F(ReporterTest, AnIdMissingFromTheTableGivesTheInternalErrorDescription) {
   EXPECT_LT(error.description.size(), head.size() + 300);
   EXPECT_EQ(error.description.back(), L'\'');
   EXPECT_TRUE(IsEqualGUID(error.iid, GUID_NULL));
-  EXPECT_EQ(error.source, progId_.Value());
+  EXPECT_EQ(error.source, kDriverProgId);
   EXPECT_EQ(error.helpContext, 0u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ReporterTest, ReportHResultUsesTheDescriptionUnchanged) {
   ThreadError error = TakeThreadError();
   EXPECT_EQ(error.description, L"Plain %1 text.");
   EXPECT_TRUE(IsEqualGUID(error.iid, GUID_NULL));
-  EXPECT_EQ(error.source, progId_.Value());
+  EXPECT_EQ(error.source, kDriverProgId);
   EXPECT_EQ(reporter_.ReportHResult(S_OK, "zero"), DISP_E_EXCEPTION);
   EXPECT_TRUE(TakeThreadError().present);
 }
@@ -171,7 +171,7 @@ TEST_F(ReporterTest, ADetachedObjectReportsNotInitializedWithItsOwnInterface) {
   EXPECT_EQ(error.description,
             L"QORBRTDSimulator: A connection to the instrument has not been established.");
   EXPECT_TRUE(IsEqualGUID(error.iid, IID_IQORBRTDSimulatorChannel));
-  EXPECT_EQ(error.source, progId_.Value());
+  EXPECT_EQ(error.source, kDriverProgId);
 }
 
 }  // namespace

@@ -8,15 +8,23 @@
 
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
 
+#include "tests/paths/current_folder.h"
+#include "tests/paths/file_copy.h"
+#include "tests/paths/path_spellings.h"
 #include "tests/paths/windows_path.h"
 #include "tests/wine/com_module/registry_tree.h"
 
 namespace {
 
+using qorb::test::CurrentFolder;
+using qorb::test::FileCopy;
+using qorb::test::FileName;
+using qorb::test::Folder;
 using qorb::test::RegistryTree;
 
 constexpr wchar_t kClassKey[] = L"CLSID\\{EBC90D48-10D2-4E40-AE35-C993E127B815}";
@@ -43,19 +51,17 @@ std::wstring RegisteredServer() {
   return buffer;
 }
 
-std::wstring Upper(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(towupper(c));
-  return text;
-}
-
-std::wstring Folder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
-std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+// What an arrangement made beside the registry, taken away after the test.
+struct Arranged {
+  std::unique_ptr<FileCopy> copy;       // another installation of the stand-in's file
+  std::unique_ptr<CurrentFolder> here;  // a current folder of the test's choice
+};
 
 // What a class key holds before the stand-in registers: made by `arrange`, given the
 // stand-in's own path.
 struct Holder {
   const char* what;
-  std::function<void(const std::wstring& own)> arrange;
+  std::function<void(const std::wstring& own, Arranged* made)> arrange;
   bool another;  // true: the key is another server's and stays as it is
 };
 // A failing case is named by what it arranges.
@@ -79,6 +85,7 @@ class StandInClassKey : public ::testing::Test {
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"QORB_STANDIN_FOLDER", nullptr);
+    made_ = Arranged();
     if (!link_.empty()) DeleteFileW(link_.c_str());
     EXPECT_TRUE(before_.Restore(HKEY_CLASSES_ROOT, kClassKey));
     if (dll_) FreeLibrary(dll_);
@@ -93,6 +100,7 @@ class StandInClassKey : public ::testing::Test {
   HMODULE dll_ = nullptr;
   std::wstring own_;
   std::wstring link_;
+  Arranged made_;
   Entry_t registerServer_ = nullptr;
   Entry_t unregisterServer_ = nullptr;
 };
@@ -100,7 +108,7 @@ class StandInClassKey : public ::testing::Test {
 class StandInRegistrationBeside : public StandInClassKey, public ::testing::WithParamInterface<Holder> {};
 
 TEST_P(StandInRegistrationBeside, TakesOnlyAFreeOrItsOwnClassAndRemovesOnlyItsOwn) {
-  GetParam().arrange(own_);
+  GetParam().arrange(own_, &made_);
   const std::set<std::string> arranged = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines();
 
   if (GetParam().another) {
@@ -119,41 +127,38 @@ TEST_P(StandInRegistrationBeside, TakesOnlyAFreeOrItsOwnClassAndRemovesOnlyItsOw
 }
 
 const Holder kHolders[] = {
-    {"nothing", [](const std::wstring&) {}, false},
+    {"nothing", [](const std::wstring&, Arranged*) {}, false},
     {"an empty server key of a class without a server",
-     [](const std::wstring&) {
+     [](const std::wstring&, Arranged*) {
        Write(kClassKey, nullptr, L"IVI Configuration Store (stand-in)");
        Write(Server(), nullptr, L"");
        Write(Server(), L"ThreadingModel", L"Both");
      },
      false},
-    {"its own path in capitals", [](const std::wstring& own) { Write(Server(), nullptr, Upper(own)); }, false},
+    {"its own path in capitals",
+     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, qorb::test::InCapitals(own)); }, false},
     {"its own path quoted, with blanks",
-     [](const std::wstring& own) { Write(Server(), nullptr, L"  \"" + own + L"\" "); }, false},
+     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, L"  \"" + own + L"\" "); }, false},
     {"its own path with forward slashes and a detour",
-     [](const std::wstring& own) {
-       std::wstring path = Folder(own) + L"\\..\\" + FileName(Folder(own)) + L"\\" + FileName(own);
-       for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
-       Write(Server(), nullptr, path);
-     },
+     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, qorb::test::WithDetour(own)); },
      false},
     {"its own path through an environment reference",
-     [](const std::wstring& own) {
+     [](const std::wstring& own, Arranged*) {
        SetEnvironmentVariableW(L"QORB_STANDIN_FOLDER", Folder(own).c_str());
        Write(Server(), nullptr, L"%QORB_STANDIN_FOLDER%\\" + FileName(own), REG_EXPAND_SZ);
      },
      false},
     {"its own path in short form",
-     [](const std::wstring& own) {
-       wchar_t shortPath[MAX_PATH] = L"";
-       ASSERT_GT(GetShortPathNameW(own.c_str(), shortPath, MAX_PATH), 0u);
+     [](const std::wstring& own, Arranged*) {
+       const std::wstring shortPath = qorb::test::ShortForm(own);
+       ASSERT_FALSE(shortPath.empty());
        Write(Server(), nullptr, shortPath);
      },
      false},
     {"its own path with the \\\\?\\ prefix",
-     [](const std::wstring& own) { Write(Server(), nullptr, L"\\\\?\\" + own); }, false},
+     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, qorb::test::Verbatim(own)); }, false},
     {"another server's path",
-     [](const std::wstring&) {
+     [](const std::wstring&, Arranged*) {
        Write(kClassKey, nullptr, L"IviConfigStore Class");
        Write(Server(), nullptr, L"C:\\Program Files\\IVI Foundation\\IVI\\Bin\\IviConfigServer.dll");
        Write(Server(), L"ThreadingModel", L"Both");
@@ -161,25 +166,51 @@ const Holder kHolders[] = {
      },
      true},
     {"another server's path through an environment reference",
-     [](const std::wstring&) {
+     [](const std::wstring&, Arranged*) {
        Write(Server(), nullptr, L"%ProgramFiles%\\IVI Foundation\\IVI\\Bin\\IviConfigServer.dll", REG_EXPAND_SZ);
      },
      true},
     {"a server of the same file name in another folder",
-     [](const std::wstring& own) { Write(Server(), nullptr, L"C:\\windows\\system32\\" + FileName(own)); }, true},
+     [](const std::wstring& own, Arranged*) {
+       Write(Server(), nullptr, L"C:\\windows\\system32\\" + FileName(own));
+     },
+     true},
     {"a bare file name, found by a search the registry does not show",
-     [](const std::wstring& own) { Write(Server(), nullptr, FileName(own)); }, true},
+     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, FileName(own)); }, true},
+    {"a bare file name behind the \\\\?\\ prefix, with its folder the current one",
+     [](const std::wstring& own, Arranged* made) {
+       made->here = std::make_unique<CurrentFolder>(Folder(own));
+       ASSERT_TRUE(made->here->set());
+       Write(Server(), nullptr, qorb::test::Verbatim(FileName(own)));
+     },
+     true},
+    {"a name relative to its drive behind the \\\\?\\ prefix, with its folder the current one",
+     [](const std::wstring& own, Arranged* made) {
+       made->here = std::make_unique<CurrentFolder>(Folder(own));
+       ASSERT_TRUE(made->here->set());
+       Write(Server(), nullptr, qorb::test::Verbatim(own.substr(0, 2) + FileName(own)));
+     },
+     true},
+    {"a copy of its file in another folder",
+     [](const std::wstring& own, Arranged* made) {
+       made->copy = std::make_unique<FileCopy>(own);
+       ASSERT_FALSE(made->copy->Path().empty()) << "no copy of " << own;
+       Write(Server(), nullptr, made->copy->Path());
+     },
+     true},
     {"a local server",
-     [](const std::wstring&) { Write(std::wstring(kClassKey) + L"\\LocalServer32", nullptr, L"C:\\ivi\\server.exe"); },
+     [](const std::wstring&, Arranged*) {
+       Write(std::wstring(kClassKey) + L"\\LocalServer32", nullptr, L"C:\\ivi\\server.exe");
+     },
      true},
     {"an empty server key beside a ProgID",
-     [](const std::wstring&) {
+     [](const std::wstring&, Arranged*) {
        Write(Server(), nullptr, L"");
        Write(std::wstring(kClassKey) + L"\\ProgID", nullptr, L"IviConfigServer.IviConfigStore.1");
      },
      true},
     {"an empty server key in a class with an AppID",
-     [](const std::wstring&) {
+     [](const std::wstring&, Arranged*) {
        Write(Server(), nullptr, L"");
        Write(kClassKey, L"AppID", L"{00000000-0000-0000-0000-000000000001}");
      },

@@ -1,0 +1,24 @@
+#include "platform/com_support/com_created_registry_keys.h"
+
+HRESULT ComCreatedRegistryKeys::Create(const std::wstring& path, REGSAM access,
+                                       ComRegistryKey* key) {
+  // One key at a time: the disposition speaks of the last key of a path alone.
+  for (std::size_t end = 0; end != std::wstring::npos;) {
+    end = path.find(L'\\', end + 1);
+    const std::wstring step = path.substr(0, end);
+    const bool innermost = end == std::wstring::npos;
+    ComRegistryKey made;
+    DWORD disposition = 0;
+    const LONG status =
+        RegCreateKeyExW(root_, step.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        innermost ? access : KEY_CREATE_SUB_KEY, nullptr,
+                        innermost ? key->Out() : made.Out(), &disposition);
+    if (status != ERROR_SUCCESS) return RegistryResult(status);
+    if (disposition == REG_CREATED_NEW_KEY) created_.insert(created_.begin(), step);
+  }
+  return S_OK;
+}
+
+HRESULT ComCreatedRegistryKeys::RemoveEmpty() const {
+  return DeleteRegistryKeysIfEmpty(root_, created_);
+}
