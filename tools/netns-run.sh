@@ -87,7 +87,7 @@ exec 8>"$prefix.netns-lock"
 flock -w 900 8 || { echo "netns-run: $prefix stayed busy" >&2; exit 1; }
 # A wineserver of this prefix from another namespace would make the program's sockets there.
 wine_stop_prefix "$prefix" 8>&-
-"$here/wine-prefix.sh" ensure 8>&- || { echo "netns-run: cannot prepare $prefix" >&2; exit 1; }
+"$here/wine-prefix.sh" ensure --own 8>&- || { echo "netns-run: cannot prepare $prefix" >&2; exit 1; }
 # The helpers that wineboot leaves running when it makes the prefix in such a namespace
 # never got rpcss started there, and every COM activation then waited 3 to 10 s for it;
 # a server started afresh starts it at once.

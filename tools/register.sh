@@ -24,8 +24,10 @@ if [ ! -f "$dist/$driver" ]; then
   exit 2
 fi
 
+# The build's prefix is the project's to make; one the caller names is the user's own.
+own=(); [ -n "${WINEPREFIX:-}" ] || own=(--own)
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
-"$root/tools/wine-prefix.sh" ensure || { echo "register: cannot prepare $WINEPREFIX" >&2; exit 1; }
+"$root/tools/wine-prefix.sh" ensure "${own[@]}" || { echo "register: cannot prepare $WINEPREFIX" >&2; exit 1; }
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
 

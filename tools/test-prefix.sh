@@ -65,7 +65,7 @@ make_template() {
     cp -a -- "$template_from/template" "$new"
     return
   fi
-  WINEPREFIX=$new "$here/wine-prefix.sh" ensure || return 1
+  WINEPREFIX=$new "$here/wine-prefix.sh" ensure --own || return 1
   # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
   WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
     /v winemenubuilder /f </dev/null >/dev/null 2>&1

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# wine-prefix.sh ensure|stop     (WINEPREFIX names the prefix)
+# wine-prefix.sh ensure [--own]|stop     (WINEPREFIX names the prefix)
 # wine-prefix.sh remove [DIR]
 # ensure: create the prefix once (serialised between parallel runs) and keep a wineserver
 #         for it that outlives each program by a minute; a crash must end the program
-#         with a failure status, so the just-in-time debugger is switched off. A prefix
-#         it creates is marked as made by this project (.qorb-made); one it only prepares,
-#         a user's own, is not.
+#         with a failure status, so the just-in-time debugger is switched off. With --own
+#         (a prefix at a place of the project's choosing, not the user's), a prefix it
+#         creates is marked as made by this project (.qorb-made); one it only prepares, or
+#         one at a place the user chose (~/.wine created by register.sh, say), is not.
 # stop:   end this prefix's Wine processes and wait for its wineserver.
 # remove: stop the prefix DIR and remove it with its server's socket folder, which lives
 #         outside it. Without DIR, the prefix WINEPREFIX names, and only one this project
@@ -14,7 +15,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
 
-usage() { echo "usage: wine-prefix.sh ensure|stop (WINEPREFIX names the prefix), wine-prefix.sh remove [DIR]" >&2; exit 2; }
+usage() { echo "usage: wine-prefix.sh ensure [--own]|stop (WINEPREFIX names the prefix), wine-prefix.sh remove [DIR]" >&2; exit 2; }
 fail() { echo "wine-prefix: $*" >&2; exit 1; }
 
 # absolute DIR: DIR from the current folder, without a trailing slash (Wine takes no other).
@@ -45,6 +46,8 @@ if [ "${1:-}" = remove ] && [ $# -eq 2 ]; then
   remove_prefix "$(absolute "$2")" yes
   exit 0
 fi
+own=no
+if [ "${1:-}" = ensure ] && [ "${2:-}" = --own ] && [ $# -eq 2 ]; then own=yes; set -- ensure; fi
 [ $# -eq 1 ] || usage
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
 export WINEPREFIX
@@ -64,7 +67,8 @@ case "${1:-}" in
     [ -f "$WINEPREFIX/.qorb-ready" ] && exit 0
     # Marked before Wine writes anything, so that a run killed half-way leaves it marked.
     if [ ! -e "$WINEPREFIX" ]; then
-      mkdir "$WINEPREFIX" && touch "$WINEPREFIX/.qorb-made" || exit 1
+      mkdir "$WINEPREFIX" || exit 1
+      [ $own = no ] || touch "$WINEPREFIX/.qorb-made" || exit 1
     fi
     wineserver -p600 </dev/null >/dev/null 2>&1 9>&-
     wineboot --init </dev/null >/dev/null 2>&1 9>&- || exit 1

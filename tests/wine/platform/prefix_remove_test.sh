@@ -87,21 +87,28 @@ echo "kept: $(cat "$scratch/refusal")"
 echo "kept: $(cat "$scratch/refusal")"
 [ -f "$users/system.reg" ] && [ -f "$plain/notes.txt" ] || fail "a refused remove took something"
 
-# ensure, with stand-ins for Wine: a prefix it makes is marked, and a bare remove takes it;
-# one that was there (a user's) it only prepares, and a bare remove keeps it.
+# ensure, with stand-ins for Wine: a prefix it makes at the project's own place (--own) is
+# marked, and a bare remove takes it; one it makes where the user chose, or one that was
+# there (a user's), it only prepares, and a bare remove keeps it.
 for name in wine wineboot wineserver winepath; do cp "$standin" "$scratch/bin/$name" || exit 1; done
 export STANDIN_PLAN=ok STANDIN_CALLS=$scratch/calls
 made=$scratch/new-prefix
-PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure || fail "ensure failed for a new prefix"
+PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure --own || fail "ensure failed for a new prefix"
 [ -f "$made/.qorb-made" ] || fail "ensure did not mark the prefix it made"
 PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" remove || fail "a bare remove refused a prefix ensure made"
 [ -e "$made" ] && fail "a bare remove left the prefix ensure made"
-PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" ensure || fail "ensure failed for a user's prefix"
+chosen=$scratch/chosen-prefix
+PATH=$scratch/bin:$PATH WINEPREFIX=$chosen "$tool" ensure || fail "ensure failed for a prefix the user chose"
+[ -f "$chosen/.qorb-ready" ] || fail "ensure did not make $chosen"
+[ -e "$chosen/.qorb-made" ] && fail "ensure marked a prefix at a place the user chose as made"
+PATH=$scratch/bin:$PATH WINEPREFIX=$chosen "$tool" remove 2>/dev/null && fail "a bare remove removed a prefix at a place the user chose"
+[ -d "$chosen" ] || fail "a bare remove took a prefix at a place the user chose"
+PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" ensure --own || fail "ensure failed for a user's prefix"
 [ -f "$users/.qorb-ready" ] || fail "ensure did not prepare $users"
 [ -e "$users/.qorb-made" ] && fail "ensure marked a user's prefix as made"
 PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" remove 2>/dev/null && fail "a bare remove removed a user's prefix that ensure prepared"
 [ -f "$users/system.reg" ] || fail "a bare remove took something of a user's prefix that ensure prepared"
-echo "ensure marks the prefixes it makes, and only those are removed unnamed"
+echo "ensure marks the prefixes it makes at the project's places, and only those are removed unnamed"
 
 for how in orphans running; do
   "$test_prefix" "$base" "$here/prefix_remove_test.sh" --play "$how" "$tool" || fail "the case '$how' failed"
