@@ -8,6 +8,8 @@
 
 set(QORB_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+include(${CMAKE_CURRENT_LIST_DIR}/QorbShell.cmake)
+
 if(QORB_FLAVOUR STREQUAL "windows")
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
   # The product must not depend on the mingw runtime DLLs of the build machine.
@@ -17,8 +19,10 @@ if(QORB_FLAVOUR STREQUAL "windows")
   # prefix of its own, made afresh from a template under QORB_TEST_PREFIXES (wine-test.sh).
   set(QORB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(QORB_TEST_PREFIXES ${CMAKE_BINARY_DIR}/test-prefixes)
-  configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY)
-  configure_file(${CMAKE_SOURCE_DIR}/tools/wine-test.sh.in ${CMAKE_BINARY_DIR}/wine-test.sh @ONLY)
+  qorb_configure_script(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
+                        SOURCE_DIR "${CMAKE_SOURCE_DIR}" WINEPREFIX "${QORB_WINEPREFIX}")
+  qorb_configure_script(${CMAKE_SOURCE_DIR}/tools/wine-test.sh.in ${CMAKE_BINARY_DIR}/wine-test.sh
+                        SOURCE_DIR "${CMAKE_SOURCE_DIR}" TEST_PREFIXES "${QORB_TEST_PREFIXES}")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-test.sh)
   # Scripts that run Wine themselves, for add_test: the script and its arguments follow.
   set(QORB_TEST_PREFIX_COMMAND ${CMAKE_SOURCE_DIR}/tools/test-prefix.sh ${QORB_TEST_PREFIXES})
