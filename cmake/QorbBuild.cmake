@@ -12,6 +12,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/QorbShell.cmake)
 
 if(QORB_FLAVOUR STREQUAL "windows")
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+  # A tree configured before, by another toolchain or in another folder, keeps the resource
+  # compiler it found then over the toolchain's: the toolchain's, now and when found again.
+  if(NOT CMAKE_RC_COMPILER STREQUAL QORB_RC_COMPILER)
+    file(REMOVE ${CMAKE_PLATFORM_INFO_DIR}/CMakeRCCompiler.cmake)
+    set(CMAKE_RC_COMPILER ${QORB_RC_COMPILER})
+    set(CMAKE_RC_COMPILER_ARG1 ${QORB_RC_COMPILER_ARG1})
+  endif()
   # The product must not depend on the mingw runtime DLLs of the build machine.
   add_link_options(-static -static-libgcc -static-libstdc++)
   # The build's own Wine prefix is the user's: tools/register.sh registers dist/ there and
