@@ -70,9 +70,22 @@ endif()
 
 include(GoogleTest)
 
+# qorb_glob(out dir pattern...): file(GLOB CONFIGURE_DEPENDS) of the patterns below dir,
+# whose own name is taken as it is: a folder name may hold "[", "*" or "?", which a
+# pattern would read as its own.
+function(qorb_glob out dir)
+  string(REGEX REPLACE "([[*?])" "[\\1]" literal "${dir}")
+  set(patterns)
+  foreach(pattern ${ARGN})
+    list(APPEND patterns "${literal}/${pattern}")
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${patterns})
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Collects the library sources of a folder by the naming rule above.
 function(qorb_collect_sources out dir)
-  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  qorb_glob(all ${dir} *.cpp *.c)
   list(FILTER all EXCLUDE REGEX "_(test|fuzz|bench)\\.cpp$")
   if(QORB_FLAVOUR STREQUAL "windows")
     list(FILTER all EXCLUDE REGEX "_posix\\.cpp$")
@@ -112,7 +125,13 @@ endfunction()
 # is its own CTest test, discovered when CTest runs.
 function(qorb_test name)
   cmake_parse_arguments(A "NO_MAIN" "" "GLOB;LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_GLOB})
+  set(srcs)
+  foreach(pattern ${A_GLOB})
+    get_filename_component(dir ${pattern} DIRECTORY)
+    get_filename_component(name ${pattern} NAME)
+    qorb_glob(found ${dir} ${name})
+    list(APPEND srcs ${found})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
