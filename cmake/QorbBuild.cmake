@@ -153,6 +153,22 @@ function(qorb_test name)
   endif()
 endfunction()
 
+# qorb_module_definition(target file): links the DLL target with the module-definition file
+# `file`, named to the linker by its path inside the build tree, from whose top Ninja runs
+# the link: CMake escapes a "$" in a link option twice, so the absolute path of a tree below
+# a folder named with "$" would name no file. A file from outside the build tree is copied in.
+function(qorb_module_definition target def)
+  file(RELATIVE_PATH inside ${CMAKE_BINARY_DIR} ${def})
+  if(inside MATCHES "^\\.\\./")
+    get_filename_component(name ${def} NAME)
+    configure_file(${def} ${CMAKE_CURRENT_BINARY_DIR}/${name} COPYONLY)
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    file(RELATIVE_PATH inside ${CMAKE_BINARY_DIR} ${def})
+  endif()
+  target_link_options(${target} PRIVATE ${inside})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})
+endfunction()
+
 # qorb_windows_path(target NAME file): NAME in the target's sources is the path by which a
 # Windows program of this build names `file` under Wine ("Z:" and the Unix path), as a
 # wide string literal; tests/paths/windows_path.h (on the target's include path with the
