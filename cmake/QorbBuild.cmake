@@ -8,8 +8,17 @@
 
 set(QORB_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+include(${CMAKE_CURRENT_LIST_DIR}/QorbShell.cmake)
+
 if(QORB_FLAVOUR STREQUAL "windows")
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+  # A tree configured before, by another toolchain or in another folder, keeps the resource
+  # compiler it found then over the toolchain's: the toolchain's, now and when found again.
+  if(NOT CMAKE_RC_COMPILER STREQUAL QORB_RC_COMPILER)
+    file(REMOVE ${CMAKE_PLATFORM_INFO_DIR}/CMakeRCCompiler.cmake)
+    set(CMAKE_RC_COMPILER ${QORB_RC_COMPILER})
+    set(CMAKE_RC_COMPILER_ARG1 ${QORB_RC_COMPILER_ARG1})
+  endif()
   # The product must not depend on the mingw runtime DLLs of the build machine.
   add_link_options(-static -static-libgcc -static-libstdc++)
   # The build's own Wine prefix is the user's: tools/register.sh registers dist/ there and
@@ -17,8 +26,10 @@ if(QORB_FLAVOUR STREQUAL "windows")
   # prefix of its own, made afresh from a template under QORB_TEST_PREFIXES (wine-test.sh).
   set(QORB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(QORB_TEST_PREFIXES ${CMAKE_BINARY_DIR}/test-prefixes)
-  configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY)
-  configure_file(${CMAKE_SOURCE_DIR}/tools/wine-test.sh.in ${CMAKE_BINARY_DIR}/wine-test.sh @ONLY)
+  qorb_configure_script(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
+                        SOURCE_DIR "${CMAKE_SOURCE_DIR}" WINEPREFIX "${QORB_WINEPREFIX}")
+  qorb_configure_script(${CMAKE_SOURCE_DIR}/tools/wine-test.sh.in ${CMAKE_BINARY_DIR}/wine-test.sh
+                        SOURCE_DIR "${CMAKE_SOURCE_DIR}" TEST_PREFIXES "${QORB_TEST_PREFIXES}")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-test.sh)
   # Scripts that run Wine themselves, for add_test: the script and its arguments follow.
   set(QORB_TEST_PREFIX_COMMAND ${CMAKE_SOURCE_DIR}/tools/test-prefix.sh ${QORB_TEST_PREFIXES})
@@ -59,9 +70,22 @@ endif()
 
 include(GoogleTest)
 
+# qorb_glob(out dir pattern...): file(GLOB CONFIGURE_DEPENDS) of the patterns below dir,
+# whose own name is taken as it is: a folder name may hold "[", "*" or "?", which a
+# pattern would read as its own.
+function(qorb_glob out dir)
+  string(REGEX REPLACE "([[*?])" "[\\1]" literal "${dir}")
+  set(patterns)
+  foreach(pattern ${ARGN})
+    list(APPEND patterns "${literal}/${pattern}")
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${patterns})
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Collects the library sources of a folder by the naming rule above.
 function(qorb_collect_sources out dir)
-  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  qorb_glob(all ${dir} *.cpp *.c)
   list(FILTER all EXCLUDE REGEX "_(test|fuzz|bench)\\.cpp$")
   if(QORB_FLAVOUR STREQUAL "windows")
     list(FILTER all EXCLUDE REGEX "_posix\\.cpp$")
@@ -101,7 +125,13 @@ endfunction()
 # is its own CTest test, discovered when CTest runs.
 function(qorb_test name)
   cmake_parse_arguments(A "NO_MAIN" "" "GLOB;LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_GLOB})
+  set(srcs)
+  foreach(pattern ${A_GLOB})
+    get_filename_component(dir ${pattern} DIRECTORY)
+    get_filename_component(leaf ${pattern} NAME)
+    qorb_glob(found ${dir} ${leaf})
+    list(APPEND srcs ${found})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
@@ -121,6 +151,22 @@ function(qorb_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          TEST_PREFIX "${QORB_FLAVOUR}." PROPERTIES TIMEOUT 120)
   endif()
+endfunction()
+
+# qorb_module_definition(target file): links the DLL target with the module-definition file
+# `file`, named to the linker by its path inside the build tree, from whose top Ninja runs
+# the link: CMake escapes a "$" in a link option twice, so the absolute path of a tree below
+# a folder named with "$" would name no file. A file from outside the build tree is copied in.
+function(qorb_module_definition target def)
+  file(RELATIVE_PATH inside ${CMAKE_BINARY_DIR} ${def})
+  if(inside MATCHES "^\\.\\./")
+    get_filename_component(name ${def} NAME)
+    configure_file(${def} ${CMAKE_CURRENT_BINARY_DIR}/${name} COPYONLY)
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    file(RELATIVE_PATH inside ${CMAKE_BINARY_DIR} ${def})
+  endif()
+  target_link_options(${target} PRIVATE ${inside})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})
 endfunction()
 
 # qorb_windows_path(target NAME file): NAME in the target's sources is the path by which a

@@ -8,6 +8,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 flavours=("$@"); [ ${#flavours[@]} -eq 0 ] && flavours=(native windows fuzz)
 jobs=${QORB_JOBS:-$(nproc)}
 
+# Why the checkout's path can hold no build of FLAVOUR, if it cannot: said at once rather
+# than half-way through a build. Any other letter is fine (tests/paths/folder_names.txt).
+path_refusal() { # path_refusal FLAVOUR
+  local after_bracket=${root##*\[}
+  if [[ $root == *[\;\#\<\>\\]* ]]; then
+    echo 'CMake cannot build below a folder whose name holds ";", "#", "<", ">" or "\"'
+  elif [[ $root == *\[* && $after_bracket != *]* ]]; then
+    echo 'CMake cannot build below a folder whose name holds a "[" without a "]" after it'
+  elif [ "$1" = windows ] && [[ $root == *[\*\?\"\|[:cntrl:]]* ]]; then
+    echo 'Wine opens no file below a folder whose name holds "*", "?", a double quote, "|" or a control character (Windows forbids them)'
+  fi
+}
+
 step() { # step NAME LOG CMD...: runs CMD, prints LOG and fails on error
   local name=$1 log=$2; shift 2
   if ! "$@" >"$log" 2>&1; then
@@ -18,6 +31,8 @@ step() { # step NAME LOG CMD...: runs CMD, prints LOG and fails on error
 }
 
 for f in "${flavours[@]}"; do
+  refusal=$(path_refusal "$f")
+  [ -z "$refusal" ] || { echo "build: cannot build $f in $root: $refusal" >&2; exit 2; }
   dir=$root/build/$f
   mkdir -p "$dir"
   case $f in
