@@ -39,7 +39,7 @@ foreach(name IN LISTS names)
 
   set(expected_args "[program.exe]\n[an argument's \"words\" & $HOME]\n")
   set(expected_test "test-prefix.sh\n[${tree}/build/test-prefixes]\n[${tree}/tools/wine-program.sh]\n${expected_args}")
-  set(expected_run "wine-prefix.sh\n[ensure]\nWINEPREFIX=[${tree}/build/wineprefix]\n")
+  set(expected_run "wine-prefix.sh\n[ensure]\n[--own]\nWINEPREFIX=[${tree}/build/wineprefix]\n")
   string(APPEND expected_run "wine-program.sh\n${expected_args}WINEPREFIX=[${tree}/build/wineprefix]\n")
   foreach(script test run)
     execute_process(
