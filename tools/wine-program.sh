@@ -43,7 +43,7 @@ export QORB_STARTED_FILE="Z:$work/started"
 begin=$EPOCHREALTIME
 wine "$@" >"$work/out" 2>"$work/err" </dev/null &
 program=$!
-tail -n +1 -s 0.2 --pid="$program" -f "$work/out" &
+tail -n +1 -s 0.05 --pid="$program" -f "$work/out" &
 follower=$!
 deadline_guard 0 stop_at_deadline
 wait "$program" 2>/dev/null
