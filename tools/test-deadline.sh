@@ -38,17 +38,21 @@ test_deadline_said() {
   if [[ ${QORB_TEST_TIMEOUT:-} =~ ^[1-9][0-9]*$ ]]; then
     echo "$(test_deadline_margin "$QORB_TEST_TIMEOUT") s before the test's time-out of $QORB_TEST_TIMEOUT s"
   else
-    echo "QORB_TEST_DEADLINE"
+    echo "the time QORB_TEST_DEADLINE names"
   fi
 }
 
 # end_child PID: PID, while it is a child of this script, and every process below it, with
 # SIGKILL; each is stopped before its children are listed, so that none starts another
 # meanwhile. Wait for PID with stderr on /dev/null: bash reports a job killed so.
+# Subshells of this script are ended with SIGKILL only: bash 5.2 runs the script's traps,
+# its EXIT trap too, in a subshell that another signal ends before it has reset them.
 end_child() {
-  [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ] && end_tree "$1"
+  is_child "$1" && end_tree "$1"
   return 0
 }
+# is_child PID: PID is a child of this script still, not a process that took its number.
+is_child() { [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]; }
 end_tree() {
   local child
   kill -STOP "$1" 2>/dev/null || return 0
@@ -60,9 +64,22 @@ end_tree() {
 # when the shell that pauses is ended.
 pause() { read -rt "$1" <> <(:); return 0; }
 
+# wait_child PID SECONDS: PID's status once the child PID has ended; ended by end_child if
+# it runs SECONDS longer.
+wait_child() {
+  local timer status
+  (pause "$2" && end_child "$1") &
+  timer=$!
+  wait "$1" 2>/dev/null
+  status=$?
+  kill -KILL "$timer" 2>/dev/null
+  wait "$timer" 2>/dev/null
+  return $status
+}
+
 # deadline_guard GRACE COMMAND [ARG...]: runs COMMAND (a function of the caller, say) in the
 # background once the deadline has passed by GRACE seconds; deadline_guard_end takes the guard
-# back (SIGTERM: bash reports no job ended so). Where there is no deadline there is no guard.
+# back. Where there is no deadline there is no guard.
 deadline_guard() {
   deadline_guard_pid=
   [ -n "${QORB_TEST_DEADLINE:-}" ] || return 0
@@ -75,7 +92,7 @@ deadline_guard() {
 }
 deadline_guard_end() {
   [ -n "${deadline_guard_pid:-}" ] || return 0
-  kill -TERM "$deadline_guard_pid" 2>/dev/null
+  kill -KILL "$deadline_guard_pid" 2>/dev/null
   wait "$deadline_guard_pid" 2>/dev/null
   deadline_guard_pid=
 }

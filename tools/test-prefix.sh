@@ -106,6 +106,7 @@ flock -n 7 || fail "cannot lock $lock"
 mkdir "$run" || fail "cannot make $run"
 command=
 finish() {
+  [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
   deadline_guard_end
   [ -n "$command" ] && end_child "$command"
   wine_remove_prefix "$run" 7>&-
@@ -128,7 +129,7 @@ wine cmd /c exit 0 </dev/null >/dev/null 2>&1 7>&- || fail "Wine cannot start a 
 export QORB_SCRATCH_DIR=$run
 stop_command() {
   echo "test-prefix: $(basename "$1") still ran at the test's deadline, $(test_deadline_said): stopped in $run" >&2
-  kill -TERM "$command" 2>/dev/null
+  is_child "$command" && kill -TERM "$command" 2>/dev/null
   pause 2
   end_child "$command"
 }

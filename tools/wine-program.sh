@@ -30,6 +30,7 @@ test_deadline_begin || exit 2
 work=$(mktemp -d "${QORB_SCRATCH_DIR:-${TMPDIR:-/tmp}}/wine-program.XXXXXX") || exit 97
 program= follower=
 finish() {
+  [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
   deadline_guard_end
   [ -n "$program" ] && end_child "$program"
   [ -n "$follower" ] && end_child "$follower"
@@ -51,7 +52,9 @@ rc=$?
 end=$EPOCHREALTIME
 program=
 deadline_guard_end
-wait "$follower"
+# It ends once the program has (its --pid); bounded, as a number taken over meanwhile by
+# another process would keep it.
+wait_child "$follower" 2
 follower=
 stopped=
 [ -e "$work/deadline" ] && [ $rc -gt 128 ] && stopped=yes rc=124
