@@ -108,7 +108,7 @@ command=
 finish() {
   [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
   deadline_guard_end
-  [ -n "$command" ] && end_child "$command"
+  [ -n "$command" ] && end_child "$command" && wait "$command" 2>/dev/null
   wine_remove_prefix "$run" 7>&-
   rm -f "$lock"
 }

@@ -32,8 +32,8 @@ program= follower=
 finish() {
   [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
   deadline_guard_end
-  [ -n "$program" ] && end_child "$program"
-  [ -n "$follower" ] && end_child "$follower"
+  [ -n "$program" ] && end_child "$program" && wait "$program" 2>/dev/null
+  [ -n "$follower" ] && end_child "$follower" && wait "$follower" 2>/dev/null
   rm -rf "$work"
 }
 trap finish EXIT
