@@ -54,15 +54,15 @@ block_of() {
 out=$("$wine_test" "$probe" --gtest_filter=RunnerHangProbe.Passes 2>&1) ||
   fail "the probe's passing case failed:"$'\n'"$out"
 
-# Under CTest. Work folders and socket folders of these runs are made here, to be counted.
-export TMPDIR=$scratch/tmp
-mkdir "$TMPDIR" || fail "cannot make $TMPDIR"
+# Under CTest. Work folders and socket folders of these runs are made in tmp, to be counted.
+tmp=$scratch/tmp
+mkdir "$tmp" || fail "cannot make $tmp"
 project=$scratch/project
 cmake -S "$root/tests/wine/platform/deadline_project" -B "$project" -G Ninja \
   "-DQORB_SOURCE_DIR=$root" "-DQORB_WINE_TEST=$wine_test" "-DQORB_PROBE=$probe" \
   "-DQORB_TEST_PREFIXES=$base" "-DQORB_TIMEOUT=$timeout" >"$scratch/configure.log" 2>&1 ||
   fail "the CTest project did not configure:"$'\n'"$(cat "$scratch/configure.log")"
-(cd "$project" && ctest -j2 --output-on-failure) >"$scratch/ctest.log" 2>&1 &&
+(cd "$project" && TMPDIR=$tmp ctest -j2 --output-on-failure) >"$scratch/ctest.log" 2>&1 &&
   fail "CTest passed tests that hang:"$'\n'"$(cat "$scratch/ctest.log")"
 cat "$scratch/ctest.log"
 for test in hung_program hung_script; do
@@ -82,9 +82,8 @@ for test in hung_program hung_script; do
   left=$(left_of "$(run_named_in "$block")")
   [ -z "$left" ] || fail "$test left behind:"$'\n'"$left"
 done
-left=$(ls -A "$TMPDIR")
+left=$(ls -A "$tmp")
 [ -z "$left" ] || fail "left in the temporary folder: $left"
-unset TMPDIR
 
 # Killed all the same, with its process group, once it hangs.
 setsid "$wine_test" "$probe" >"$scratch/killed.log" 2>&1 &
