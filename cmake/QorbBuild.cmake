@@ -69,6 +69,7 @@ else() # fuzz
 endif()
 
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/QorbTestTimeout.cmake)
 
 # qorb_glob(out dir pattern...): file(GLOB CONFIGURE_DEPENDS) of the patterns below dir,
 # whose own name is taken as it is: a folder name may hold "[", "*" or "?", which a
@@ -146,7 +147,7 @@ function(qorb_test name)
     # program runs as one CTest test (GoogleTest still reports every case).
     # Every case is named as it starts, so a program that dies shows how far it got.
     add_test(NAME ${QORB_FLAVOUR}.${name} COMMAND ${name})
-    set_tests_properties(${QORB_FLAVOUR}.${name} PROPERTIES TIMEOUT 900)
+    qorb_test_timeout(${QORB_FLAVOUR}.${name} 900)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          TEST_PREFIX "${QORB_FLAVOUR}." PROPERTIES TIMEOUT 120)
@@ -191,7 +192,7 @@ function(qorb_fuzz_target name)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
   add_test(NAME fuzz.${name}
            COMMAND ${CMAKE_SOURCE_DIR}/tools/fuzz-smoke.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work})
-  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+  qorb_test_timeout(fuzz.${name} 300)
 endfunction()
 
 # qorb_link_program_start(dir): links qorb_program_start (tests/wine/program_start) into

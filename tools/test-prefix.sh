@@ -18,6 +18,11 @@
 # under the exclusive one; the old one is only unlinked, so the files that runs linked stay.
 # Each run holds a lock on BASE/run.XXXX.lock; a run folder whose lock nobody holds was
 # left by a run that was killed, and the next run stops its wineserver and removes it.
+# COMMAND finds a folder for its scratch files in QORB_SCRATCH_DIR, removed with the run.
+#
+# The test's deadline starts here (tools/test-deadline.sh; an hour where CTest gave no
+# time-out): Windows programs run by tools/wine-program.sh stop there, and a COMMAND still
+# running a second later is stopped, so that the run is cleared before CTest's time-out.
 # Exit status: COMMAND's; 97 when no prefix could be made.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,6 +38,8 @@ if [ "$1" = --template-from ]; then
   set -- "$3"
 fi
 . "$here/wine-env.sh"
+. "$here/test-deadline.sh"
+test_deadline_begin 3600 || exit 2
 
 fail() { echo "test-prefix: $*" >&2; exit 97; }
 
@@ -177,8 +184,12 @@ run=${lock%.lock}
 exec 7>"$lock"
 flock -n 7 || fail "cannot lock $lock"
 mkdir "$run" || fail "cannot make $run"
+command=
 finish() {
+  [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
   exec 9>&-
+  deadline_guard_end
+  [ -n "$command" ] && end_child "$command" && wait "$command" 2>/dev/null
   wine_remove_prefix "$run" 7>&-
   rm -f "$lock"
 }
@@ -197,6 +208,17 @@ wineserver -p </dev/null >/dev/null 2>&1 7>&- || fail "cannot start a wineserver
 # standard handles, which the wineserver holds open: they start here, on /dev/null, so
 # that no caller's pipe is held after the program that opened it has ended.
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1 7>&- || fail "Wine cannot start a program in $run"
-"$@" 7>&-
+export QORB_SCRATCH_DIR=$run
+stop_command() {
+  echo "test-prefix: $(basename "$1") still ran at the test's deadline, $(test_deadline_said): stopped in $run" >&2
+  is_child "$command" && kill -TERM "$command" 2>/dev/null
+  pause 2
+  end_child "$command"
+}
+"$@" 7>&- &
+command=$!
+deadline_guard 1 stop_command "$1" 7>&-
+wait "$command" 2>/dev/null
 status=$?
+command=
 exit $status

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # wine-program.sh PROGRAM [ARG...]: runs one Windows program under Wine in the prefix that
-# WINEPREFIX names and exits with its status. What it printed goes through files: Wine's
-# helper processes inherit the first program's stdio and would hold a caller's pipes open.
+# WINEPREFIX names and exits with its status. What it prints goes to files, shown as it
+# comes: Wine's helper processes inherit the first program's stdio and would hold a
+# caller's pipes open.
+#
+# Given a deadline (QORB_TEST_TIMEOUT or QORB_TEST_DEADLINE, tools/test-deadline.sh), it
+# ends the program there and reports it as a failure that says so, with exit status 124.
 #
 # Wine's error channel stays on. When the program succeeds, Wine's own lines are left
 # out; when it fails, everything is printed, then a summary on stderr: its exit status and
@@ -17,15 +21,43 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 . "$here/wine-env.sh"
+. "$here/test-deadline.sh"
 export WINEDEBUG=fixme-all
+test_deadline_begin || exit 2
 
-work=$(mktemp -d) || exit 97
-trap 'rm -rf "$work"' EXIT
+# In the run's own folder where a test run gives one, so that a run killed with its test
+# leaves nothing that the next run does not clear.
+work=$(mktemp -d "${QORB_SCRATCH_DIR:-${TMPDIR:-/tmp}}/wine-program.XXXXXX") || exit 97
+program= follower=
+finish() {
+  [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
+  deadline_guard_end
+  [ -n "$program" ] && end_child "$program" && wait "$program" 2>/dev/null
+  [ -n "$follower" ] && end_child "$follower" && wait "$follower" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+stop_at_deadline() { : >"$work/deadline"; end_child "$program"; }
+
 export QORB_STARTED_FILE="Z:$work/started"
+: >"$work/out"
 begin=$EPOCHREALTIME
-wine "$@" >"$work/out" 2>"$work/err" </dev/null
+wine "$@" >"$work/out" 2>"$work/err" </dev/null &
+program=$!
+tail -n +1 -s 0.05 --pid="$program" -f "$work/out" &
+follower=$!
+deadline_guard 0 stop_at_deadline
+wait "$program" 2>/dev/null
 rc=$?
 end=$EPOCHREALTIME
+program=
+deadline_guard_end
+# It ends once the program has (its --pid); bounded, as a number taken over meanwhile by
+# another process would keep it.
+wait_child "$follower" 2
+follower=
+stopped=
+[ -e "$work/deadline" ] && [ $rc -gt 128 ] && stopped=yes rc=124
 
 wine_lines='^([0-9a-f]{4}:)?(err|fixme|warn|trace):|^wine: |^wineserver: |^Read the Wine Developers Guide'
 
@@ -70,15 +102,20 @@ progress() {
   fi
 }
 
-cat "$work/out"
 if [ $rc -eq 0 ]; then
   wine_output "$work/err" | grep -vE "$wine_lines" >&2
   exit 0
 fi
 wine_output "$work/err" >&2
+took=$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 {
-  printf 'wine-program: %s exited with status %d (%s) after %s s in %s\n' "$(basename "$1")" "$rc" \
-    "$(meaning $rc)" "$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.2f", b - a }')" "$WINEPREFIX"
+  if [ -n "$stopped" ]; then
+    printf 'wine-program: %s was stopped at its deadline after %s s, %s, in %s\n' "$(basename "$1")" \
+      "$took" "$(test_deadline_said)" "$WINEPREFIX"
+  else
+    printf 'wine-program: %s exited with status %d (%s) after %s s in %s\n' "$(basename "$1")" "$rc" \
+      "$(meaning $rc)" "$took" "$WINEPREFIX"
+  fi
   echo "wine-program: $(progress "$1")"
 } >&2
 exit $rc
