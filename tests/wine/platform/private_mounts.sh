@@ -18,3 +18,15 @@ private_mounts_or_skip() {
        "(${private_mounts[*]}: ${why:-no reason given})"
   exit 77
 }
+
+# private_mounts_test_start STEM SHARED TEST_PREFIX WORK: the arguments of such a test (the
+# base whose template it links, tools/test-prefix.sh, and a folder for its work) read into
+# $shared and $test_prefix, and $work made below WORK, removed when the test exits.
+private_mounts_test_start() {
+  local stem=$1
+  shift
+  [ $# -eq 3 ] || { echo "usage: $(basename "$0") SHARED TEST_PREFIX WORK" >&2; exit 2; }
+  shared=$1 test_prefix=$2
+  mkdir -p "$3" && work=$(mktemp -d "$(cd "$3" && pwd)/$stem.XXXXXX") || fail "cannot make a folder in $3"
+  trap 'rm -rf "$work"' EXIT
+}

@@ -68,11 +68,8 @@ case ${1:-} in
     ;;
 esac
 
-[ $# -eq 3 ] || { echo "usage: test_prefix_sockets_test.sh SHARED TEST_PREFIX WORK" >&2; exit 2; }
-shared=$1 test_prefix=$2
 . "$here/private_mounts.sh"
-mkdir -p "$3" && work=$(mktemp -d "$(cd "$3" && pwd)/sockets.XXXXXX") || fail "cannot make a folder in $3"
-trap 'rm -rf "$work"' EXIT
+private_mounts_test_start sockets "$@"
 . "$here/../../../tools/wine-env.sh"
 
 # Removal alone, where a folder below TMPDIR is not the prefix's alone: a copied prefix's

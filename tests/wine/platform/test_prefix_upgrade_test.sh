@@ -42,11 +42,8 @@ case ${1:-} in
     ;;
 esac
 
-[ $# -eq 3 ] || { echo "usage: test_prefix_upgrade_test.sh SHARED TEST_PREFIX WORK" >&2; exit 2; }
-shared=$1 test_prefix=$2
 . "$here/private_mounts.sh"
-mkdir -p "$3" && work=$(mktemp -d "$(cd "$3" && pwd)/upgrade.XXXXXX") || fail "cannot make a folder in $3"
-trap 'rm -rf "$work"' EXIT
+private_mounts_test_start upgrade "$@"
 base=$work/base
 
 # The template an older Wine made: copied, not linked, so that no fault of what is tested
