@@ -134,9 +134,10 @@ wine_start() {
 # failed as only randomisation makes it fail. Where standard error is a file, the program
 # writes there as it runs (a caller may follow it) and what it added is read back;
 # elsewhere it is held until the program ends, and left out where the start is made again
-# (AGAIN yes).
+# (AGAIN yes). It is held in a file that has no name once it is open, so that a start
+# stopped by a signal (a test's deadline) leaves nothing on disk.
 wine_start_once() {
-  local again=$1 err from rc key value
+  local again=$1 err fd from rc key value
   shift
   wine_start_refused=no
   if [ -f "/proc/$BASHPID/fd/2" ]; then
@@ -148,11 +149,14 @@ wine_start_once() {
     return "$rc"
   fi
   err=$(mktemp) || return 126
-  command "$@" 2>"$err"
+  exec {fd}>"$err"
+  rm -f -- "$err"
+  err=/proc/$BASHPID/fd/$fd
+  command "$@" 2>&"$fd" {fd}>&-
   rc=$?
   [ "$rc" -eq 1 ] && wine_start_failed <"$err" && wine_start_refused=yes
   [ "$wine_start_refused" = yes ] && [ "$again" = yes ] || cat "$err" >&2
-  rm -f "$err"
+  exec {fd}>&-
   return "$rc"
 }
 

@@ -9,6 +9,7 @@
 #   refused-2     that message, but another exit status
 #   refused-said  that message, and a line of the program's own
 #   other         another failure of Wine's, exit 1
+#   hang          the program never ends (for ten minutes); its process id in STANDIN_CALLS.pid
 name=$(basename "$0")
 if [ "$name" = setarch ]; then
   echo "setarch: failed to set personality to x86_64: Operation not permitted" >&2
@@ -28,6 +29,7 @@ case $outcome in
   refused-2) refusal; exit 2 ;;
   refused-said) refusal; echo "the program's own line" >&2; exit 1 ;;
   other) echo "wine: could not load kernel32.dll, status c0000135" >&2; exit 1 ;;
+  hang) echo $$ >"$STANDIN_CALLS.pid"; exec sleep 600 ;;
 esac
 echo "wine_start_standin: unknown outcome '$outcome'" >&2
 exit 99

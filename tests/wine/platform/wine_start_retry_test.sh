@@ -63,5 +63,23 @@ for entry in "${cases[@]}"; do
     fi
   done
 done
-[ $status -eq 0 ] && echo "only starts refused as randomisation refuses them were made again, ${#cases[@]} cases"
+
+# A start killed by a signal while its standard error is held, as a test's deadline ends a
+# script, leaves nothing in the temporary folder.
+mkdir "$work/tmp" && : >"$work/calls" || exit 1
+STANDIN_PLAN=hang STANDIN_CALLS=$work/calls PATH=$work/bin:$PATH TMPDIR=$work/tmp \
+  bash -c '. "$1"; shift; "$@"' run "$env_script" wine cmd /c exit 0 2> >(cat >/dev/null) &
+shell=$!
+for _ in $(seq 200); do [ -s "$work/calls.pid" ] && break; sleep 0.05; done
+kill -9 "$shell" 2>/dev/null
+wait "$shell" 2>/dev/null
+if [ -s "$work/calls.pid" ]; then
+  kill "$(cat "$work/calls.pid")" 2>/dev/null
+  left=$(ls -A "$work/tmp")
+  [ -z "$left" ] || fail "a start killed while its standard error was held left in TMPDIR: $left"
+else
+  fail "the hanging start never began"
+fi
+
+[ $status -eq 0 ] && echo "only starts refused as randomisation refuses them were made again, ${#cases[@]} cases; a killed start leaves nothing"
 exit $status
