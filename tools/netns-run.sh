@@ -94,5 +94,7 @@ wine_stop_prefix "$prefix" 8>&-
 wine_stop_prefix "$prefix" 8>&-
 "$here/wine-program.sh" "$@" 8>&-
 rc=$?
+# The prefix stays for the next run; its server's socket folder, outside it, does not.
 wine_stop_prefix "$prefix" 8>&-
+wine_remove_sockets "$prefix"
 exit $rc
