@@ -3,7 +3,11 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko prompts, and no menu entries or icons written to the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export LANG=C.UTF-8
+# Wine takes the Windows locale and the encoding of Unix paths from the caller's locale: a
+# UTF-8 one, whatever the caller's LC_ALL or LC_* ask for (a locale that is not installed
+# falls back to ASCII, and the "ü" of a folder name no longer names the folder), so that
+# paths come through whole and reg and the tests see the same code page everywhere.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # wine_output [FILE]: what a Wine run wrote to FILE (or standard input), without the notice
 # Wine's launcher prints at every start when the 32-bit half is not installed (it is not

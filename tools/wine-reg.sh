@@ -13,8 +13,8 @@ reg_export() {
   file=$(mktemp) || return 1
   said=$(mktemp) || { rm -f "$file"; return 1; }
   if win=$(winepath -w "$file" 2>/dev/null); then
-    # reg's messages in English, whatever language the caller's locale asks for.
-    if LC_ALL=C.UTF-8 wine reg export "$1" "$win" /y </dev/null >"$said" 2>&1; then
+    # reg's messages are in English: wine-env.sh sets the locale, whatever the caller's.
+    if wine reg export "$1" "$win" /y </dev/null >"$said" 2>&1; then
       iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
       status=${PIPESTATUS[0]}
     elif tr -d '\r' <"$said" | grep -qxF 'reg: Unable to find the specified registry key'; then

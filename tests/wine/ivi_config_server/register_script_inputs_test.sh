@@ -107,7 +107,9 @@ expect_line "register: regsvr32 /s $standin_path failed (exit 5)"
 grep -q '^skipping' <<<"$out" && fail "an unreadable class key was taken as another server's:"$'\n'"$out"
 wine reg delete "$class" /f </dev/null >/dev/null 2>&1
 
-# An absent class key is free, in any language: the stand-in's unregistration goes ahead.
+# An absent class key is free, whatever locale the caller asks for (here one that is not
+# installed, under which Wine would read the folder names of a path as ASCII): the
+# stand-in's unregistration goes ahead.
 register "$dist"
 expect_status 0 "(the whole folder)"
 wine reg delete "$class" /f </dev/null >/dev/null 2>&1 || fail "reg delete"
