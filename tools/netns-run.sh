@@ -8,13 +8,14 @@
 # With --wine, PROGRAM runs under Wine in PREFIX (made when missing) with a wineserver
 # started inside the namespace: Wine's sockets are the wineserver's. PREFIX must serve
 # nothing else, since a wineserver of it left from an earlier run is stopped first; runs
-# on one PREFIX take turns.
+# on one PREFIX take turns (a lock on PREFIX itself, qorb_lock).
+# Owns the namespace and PREFIX's server in it; the run's deadline is tools/run-owner.sh's,
+# started here before anything else (before the wait for PREFIX), where the caller has none.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=""
 if [ "${1:-}" = --wine ]; then
   prefix=$2
-  case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
   shift 2
 fi
 if [ $# -lt 3 ]; then
@@ -46,13 +47,14 @@ private_namespace() {
 }
 
 if ! mark_is_ours; then
+  wine_args=(); [ -n "$prefix" ] && wine_args=(--wine "$prefix")
+  "$here/run-owner.sh" --owned || exec "$here/run-owner.sh" "$0" "${wine_args[@]}" "$low" "$high" "$@"
   # A mark in the caller's environment (exported in a shell, or left by a run that
   # started this one) is not ours: this part makes the namespace, once.
   if ! unshare --user --map-root-user --net true 2>/dev/null; then
     echo "netns-run: this system makes no private network namespace here (unshare --user --net)" >&2
     exit 77
   fi
-  wine_args=(); [ -n "$prefix" ] && wine_args=(--wine "$prefix")
   exec {net_fd}</proc/self/ns/net || { echo "netns-run: cannot open /proc/self/ns/net" >&2; exit 1; }
   QORB_NETNS_PORTS="$low $high" QORB_NETNS_MARK="$$ $net_fd $(readlink "/proc/self/fd/$net_fd")" \
     exec unshare --user --map-root-user --net "$0" "${wine_args[@]}" "$low" "$high" "$@"
@@ -80,17 +82,13 @@ fi
 
 [ -z "$prefix" ] && exec "$@"
 
-export WINEPREFIX=$prefix
 . "$here/wine-env.sh"
-mkdir -p "$(dirname "$prefix")"
-exec 8>"$prefix.netns-lock"
-flock -w 900 8 || { echo "netns-run: $prefix stayed busy" >&2; exit 1; }
+qorb_path prefix "$prefix" || exit 2
+export WINEPREFIX=$prefix
+# Made (or found ready) first: its lock is the folder. ensure leaves no server running.
+"$here/wine-prefix.sh" ensure --own || { echo "netns-run: cannot prepare $prefix" >&2; exit 1; }
+qorb_lock 8 "$prefix" -w 900 || { echo "netns-run: $prefix stayed busy" >&2; exit 1; }
 # A wineserver of this prefix from another namespace would make the program's sockets there.
-wine_stop_prefix "$prefix" 8>&-
-"$here/wine-prefix.sh" ensure --own 8>&- || { echo "netns-run: cannot prepare $prefix" >&2; exit 1; }
-# The helpers that wineboot leaves running when it makes the prefix in such a namespace
-# never got rpcss started there, and every COM activation then waited 3 to 10 s for it;
-# a server started afresh starts it at once.
 wine_stop_prefix "$prefix" 8>&-
 "$here/wine-program.sh" "$@" 8>&-
 rc=$?

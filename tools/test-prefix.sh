@@ -5,27 +5,29 @@
 # test starts from the same registry whatever an earlier run left behind.
 # test-prefix.sh --template-from SHARED BASE: makes BASE a base of a test's own whose
 # template is SHARED's (made there first where needed), linked: a few hundred links.
+# Owns the test prefixes of BASE: their template, the run folders and their clearing. It
+# runs under tools/run-owner.sh (started here where the caller has none), which owns the
+# run's deadline and stops it: on SIGTERM this script ends as COMMAND does, and clears.
 #
 # BASE is a folder of the build tree that holds only such prefixes:
 #   BASE/template   a prefix made by wineboot (tools/wine-prefix.sh) and never run in, made
 #                   again when the installed Wine changes (a new wine.inf, as every upgrade
-#                   brings), which Wine would otherwise take as its cue to update each run;
+#                   brings, or another Wine found on PATH), which Wine would otherwise take
+#                   as its cue to update each run;
 #   BASE/run.XXXX   one per running command: the template's registry files copied and its
 #                   Windows folder linked, with Wine's update of it switched off, since
 #                   that update rewrites the linked files in place; so a run costs a
 #                   fraction of a second and a few megabytes.
-# Runs copy the template under a shared lock on BASE/template.lock, and it is replaced
-# under the exclusive one; the old one is only unlinked, so the files that runs linked stay.
-# Each run holds a lock on BASE/run.XXXX.lock; a run folder whose lock nobody holds was
-# left by a run that was killed, and the next run stops its wineserver and removes it.
+# Locks are flocks on the folders they guard (qorb_lock): runs copy the template under a
+# shared lock on BASE, and it is replaced under the exclusive one; the old one is only
+# unlinked, so the files that runs linked stay. Each run holds a lock on its folder, made
+# as BASE/new.XXXX and renamed once locked; a run folder whose lock nobody holds was left by
+# a run that was killed, and the next run stops its wineserver and removes it.
 # COMMAND finds a folder for its scratch files in QORB_SCRATCH_DIR, removed with the run.
-#
-# The test's deadline starts here (tools/test-deadline.sh; an hour where CTest gave no
-# time-out): Windows programs run by tools/wine-program.sh stop there, and a COMMAND still
-# running a second later is stopped, so that the run is cleared before CTest's time-out.
 # Exit status: COMMAND's; 97 when no prefix could be made.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+"$here/run-owner.sh" --owned || exec "$here/run-owner.sh" "$0" "$@"
 usage() {
   echo "usage: test-prefix.sh BASE COMMAND [ARG...] | test-prefix.sh --template-from SHARED BASE" >&2
   exit 2
@@ -38,19 +40,22 @@ if [ "$1" = --template-from ]; then
   set -- "$3"
 fi
 . "$here/wine-env.sh"
-. "$here/test-deadline.sh"
-test_deadline_begin 3600 || exit 2
 
 fail() { echo "test-prefix: $*" >&2; exit 97; }
 
-# Whether BASE/template was made by the Wine installed now: by the time of the wine.inf that
-# Wine read then (it keeps it in .update-timestamp, ending in CR LF) and reads now.
+# The Wine that PATH finds: where its launcher is and the version it says.
+wine_found() { printf '%s\n%s\n' "$(readlink -f -- "$(type -P wine)")" "$(command wine --version 2>&1)"; }
+
+# Whether BASE/template was made by the Wine installed now: by the Wine that PATH found then
+# (kept in .qorb-wine) and by the time of the wine.inf that Wine read then (it keeps it in
+# .update-timestamp, ending in CR LF) and reads now.
 template_current() {
   local t=$base/template inf made
   [ -f "$t/.qorb-ready" ] || return 1
   read -r inf <"$t/.qorb-wine-inf" 2>/dev/null && read -r made <"$t/.update-timestamp" 2>/dev/null ||
     return 1
-  [ -n "$inf" ] && [ "$(stat -L -c %Y -- "$inf" 2>/dev/null)" = "${made%$'\r'}" ]
+  [ -n "$inf" ] && [ "$(stat -L -c %Y -- "$inf" 2>/dev/null)" = "${made%$'\r'}" ] &&
+    [ "$(cat "$t/.qorb-wine" 2>/dev/null)" = "$(wine_found)" ]
 }
 
 # The wine.inf that Wine reads, asked of Wine in the prefix DIR (Windows paths start at Z:).
@@ -80,16 +85,15 @@ make_template() {
   wine_stop_prefix "$new"
   wine_remove_sockets "$new"
   [ -n "$inf" ] || { echo "test-prefix: cannot tell which wine.inf Wine reads" >&2; return 1; }
-  printf '%s\n' "$inf" >"$new/.qorb-wine-inf"
+  printf '%s\n' "$inf" >"$new/.qorb-wine-inf" && wine_found >"$new/.qorb-wine"
 }
 
-# ensure_template: BASE/template current, and a shared lock on it held on descriptor 9 for
+# ensure_template: BASE/template current, and a shared lock on BASE held on descriptor 9 for
 # the copy. It is made again under the exclusive lock: in a folder of its own first,
 # renamed when whole, so that a run killed while it was made leaves no half prefix that
 # looks ready; the one it replaces is renamed away before it is removed.
 ensure_template() {
-  exec 9>>"$base/template.lock" || fail "cannot open $base/template.lock"
-  flock -s -w 900 9 || fail "$base/template stayed busy"
+  qorb_lock 9 "$base" -s -w 900 || fail "$base/template stayed busy"
   template_current && return 0
   flock -x -w 900 9 || fail "$base/template stayed busy"
   if ! template_current; then
@@ -103,7 +107,6 @@ ensure_template() {
       mv -- "$base/template" "$old/" || fail "cannot move $base/template away"
     fi
     mv -- "$new" "$base/template" || fail "cannot rename $new"
-    rm -f -- "$new.lock"
     # Nothing ran in it: removing it unlinks files that runs may still hold, and writes none.
     for old in "$base"/template.old.*; do
       rm -rf -- "$old"
@@ -112,27 +115,16 @@ ensure_template() {
   flock -s -w 900 9 || fail "$base/template stayed busy"
 }
 
-# Run folders of runs that were killed: nobody holds their lock.
+# Run folders of runs that were killed: nobody holds their lock. A new one made a moment ago
+# belongs to a run that is about to lock it.
 remove_stale_runs() {
   local dir
-  for dir in "$base"/run.*/; do
-    [ -d "$dir" ] || continue
+  for dir in "$base"/run.*/ "$base"/new.*/; do
     dir=${dir%/}
-    (
-      exec 8>>"$dir.lock"
-      flock -n 8 || exit 0
-      wine_remove_prefix "$dir" 8>&-
-      rm -f "$dir.lock"
-    )
+    [ -d "$dir" ] || continue
+    [[ ${dir##*/} == new.* ]] && [ -z "$(find "$dir" -maxdepth 0 -mmin +1)" ] && continue
+    (qorb_lock 8 "$dir" -n 2>/dev/null && wine_remove_prefix "$dir" 8>&-)
   done
-  # A lock without its folder: the run was killed before it made the folder or after it
-  # removed it. One made a moment ago may belong to a run that is about to take it.
-  local lock
-  find "$base" -maxdepth 1 -name 'run.*.lock' -mmin +1 -print0 2>/dev/null |
-    while IFS= read -r -d '' lock; do
-      [ -e "${lock%.lock}" ] && continue
-      (exec 8>>"$lock"; flock -n 8 && rm -f "$lock")
-    done
 }
 
 # clone DIR: a prefix like the template. Registry files and everything else that Wine may
@@ -157,8 +149,7 @@ clone() {
 
 # use_base DIR: DIR made where needed and named by its absolute path.
 use_base() {
-  mkdir -p -- "$1" || exit 97
-  base=$(cd -- "$1" && pwd) || exit 97
+  qorb_path base "$1" && mkdir -p -- "$base" || exit 97
 }
 
 if [ -n "$template_from" ]; then
@@ -177,23 +168,18 @@ shift
 remove_stale_runs
 ensure_template
 
-# The run's lock is taken before its folder exists, so no other run can take the folder
-# for a stale one while it is being made.
-lock=$(mktemp --suffix=.lock "$base/run.XXXXXX") || fail "cannot make a lock file in $base"
-run=${lock%.lock}
-exec 7>"$lock"
-flock -n 7 || fail "cannot lock $lock"
-mkdir "$run" || fail "cannot make $run"
-command=
+# The run's folder is locked before it takes a run's name, so no other run can take it for
+# a stale one while it is being made.
+new=$(mktemp -d "$base/new.XXXXXX") || fail "cannot make a folder in $base"
+qorb_lock 7 "$new" -n || fail "cannot lock $new"
+run=$base/run.${new##*/new.}
+mv -- "$new" "$run" || fail "cannot rename $new"
 finish() {
-  [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
   exec 9>&-
-  deadline_guard_end
-  [ -n "$command" ] && end_child "$command" && wait "$command" 2>/dev/null
   wine_remove_prefix "$run" 7>&-
-  rm -f "$lock"
 }
 trap finish EXIT
+# A signal (the run's owner at its deadline) ends the run as COMMAND ends, then clears it.
 trap 'exit 143' TERM
 trap 'exit 130' INT
 clone "$run" || fail "cannot copy $base/template to $run"
@@ -209,16 +195,4 @@ wineserver -p </dev/null >/dev/null 2>&1 7>&- || fail "cannot start a wineserver
 # that no caller's pipe is held after the program that opened it has ended.
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1 7>&- || fail "Wine cannot start a program in $run"
 export QORB_SCRATCH_DIR=$run
-stop_command() {
-  echo "test-prefix: $(basename "$1") still ran at the test's deadline, $(test_deadline_said): stopped in $run" >&2
-  is_child "$command" && kill -TERM "$command" 2>/dev/null
-  pause 2
-  end_child "$command"
-}
-"$@" 7>&- &
-command=$!
-deadline_guard 1 stop_command "$1" 7>&-
-wait "$command" 2>/dev/null
-status=$?
-command=
-exit $status
+"$@" 7>&-

@@ -1,4 +1,6 @@
-# Sourced: the environment every Wine run of this project uses (WINEPREFIX set by the caller).
+# Sourced: the environment every Wine run of this project uses (WINEPREFIX set by the caller),
+# and what the tools share about prefixes: the one path normaliser (qorb_path), the one lock
+# scheme (qorb_lock), and how a prefix is stopped and removed with its socket folder.
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko prompts, and no menu entries or icons written to the user's desktop.
@@ -30,6 +32,27 @@ wine_output() {
     }' "$@"
 }
 
+# qorb_path VAR PATH: PATH as every tool names a folder, in the variable VAR: absolute, its
+# "." and ".." taken away and no trailing slash (Wine takes no other), links not followed.
+# A name with a line feed is refused, saying so: a command substitution would cut it short
+# and a pattern would split at it, so that it would name another folder.
+qorb_path() {
+  case $2 in
+    '') echo "${0##*/}: an empty name names no folder" >&2; return 1 ;;
+    *$'\n'*) echo "${0##*/}: a name with a line feed is refused: $(printf '%q' "$2")" >&2; return 1 ;;
+  esac
+  printf -v "$1" '%s' "$(realpath -s -m -- "$2")"
+}
+
+# qorb_lock FD DIR FLOCK_OPTION...: the one lock scheme of the tools: a lock on the folder DIR
+# itself (flock on it, opened on descriptor FD), so that there is no lock file to make, to
+# leave behind or to tell from a user's: the lock goes with what it guards.
+qorb_lock() {
+  local fd=$1 dir=$2
+  shift 2
+  eval "exec $fd<\"\$dir\"" && flock "$@" "$fd"
+}
+
 # Wine's own programs, as /proc/PID/exe names them beside its server: its loaders and servers.
 wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserver32 wineserver64 "
 
@@ -38,6 +61,7 @@ wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserve
 # them, whatever its environment names.
 wine_prefix_processes() {
   local server home pid exe
+  [[ $1 == *$'\n'* ]] && return 1  # grep would split the pattern at it
   server=$(readlink -f "$(command -v wineserver)") || return 0
   home=${server%/*}
   find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null |
@@ -95,12 +119,13 @@ wine_remove_own_dir() {
   rm -rf -- "$1/$2"
 }
 
-# wine_remove_prefix DIR: the prefix DIR stopped and removed with its socket folder.
+# wine_remove_prefix DIR: the prefix DIR stopped and removed with its socket folder; fails,
+# with rm's reasons, where something of it could not be removed.
 wine_remove_prefix() {
   [ -d "$1" ] || return 0
   wine_stop_prefix "$1"
   wine_remove_sockets "$1"
-  rm -rf "$1"
+  rm -rf -- "$1" && [ ! -e "$1" ]
 }
 
 # Wine as Debian ships it has no preloader: its loader sits at 0x7d000000 and the kernel

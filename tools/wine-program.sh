@@ -3,9 +3,9 @@
 # WINEPREFIX names and exits with its status. What it prints goes to files, shown as it
 # comes: Wine's helper processes inherit the first program's stdio and would hold a
 # caller's pipes open.
-#
-# Given a deadline (QORB_TEST_TIMEOUT or QORB_TEST_DEADLINE, tools/test-deadline.sh), it
-# ends the program there and reports it as a failure that says so, with exit status 124.
+# It owns one program's run and its report, nothing else: a deadline is its owner's
+# (tools/run-owner.sh), whose SIGTERM it reports as any end by a signal, with all that Wine
+# and the program wrote to standard error.
 #
 # Wine's error channel stays on. When the program succeeds, Wine's own lines are left
 # out; when it fails, everything is printed, then a summary on stderr: its exit status and
@@ -21,23 +21,12 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 . "$here/wine-env.sh"
-. "$here/test-deadline.sh"
 export WINEDEBUG=fixme-all
-test_deadline_begin || exit 2
 
 # In the run's own folder where a test run gives one, so that a run killed with its test
 # leaves nothing that the next run does not clear.
 work=$(mktemp -d "${QORB_SCRATCH_DIR:-${TMPDIR:-/tmp}}/wine-program.XXXXXX") || exit 97
-program= follower=
-finish() {
-  [ "$BASHPID" = "$$" ] || return 0  # a subshell ended by a signal (tools/test-deadline.sh)
-  deadline_guard_end
-  [ -n "$program" ] && end_child "$program" && wait "$program" 2>/dev/null
-  [ -n "$follower" ] && end_child "$follower" && wait "$follower" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-stop_at_deadline() { : >"$work/deadline"; end_child "$program"; }
+trap 'rm -rf -- "$work"' EXIT
 
 export QORB_STARTED_FILE="Z:$work/started"
 : >"$work/out"
@@ -46,18 +35,16 @@ wine "$@" >"$work/out" 2>"$work/err" </dev/null &
 program=$!
 tail -n +1 -s 0.05 --pid="$program" -f "$work/out" &
 follower=$!
-deadline_guard 0 stop_at_deadline
-wait "$program" 2>/dev/null
-rc=$?
+# A signal (the run's owner stopping it) goes to the program, and the report follows.
+signal=
+for s in TERM INT HUP; do trap "signal=$s; kill -$s $program 2>/dev/null" $s; done
+until wait "$program" 2>/dev/null; rc=$?; [ -z "$signal" ] || ! kill -0 "$program" 2>/dev/null; do :; done
 end=$EPOCHREALTIME
-program=
-deadline_guard_end
-# It ends once the program has (its --pid); bounded, as a number taken over meanwhile by
-# another process would keep it.
-wait_child "$follower" 2
-follower=
-stopped=
-[ -e "$work/deadline" ] && [ $rc -gt 128 ] && stopped=yes rc=124
+# The follower ends once the program has (its --pid); bounded, as a number taken over
+# meanwhile by another process would keep it.
+sleep 2 &
+wait -n "$follower" $!
+kill "$follower" $! 2>/dev/null
 
 wine_lines='^([0-9a-f]{4}:)?(err|fixme|warn|trace):|^wine: |^wineserver: |^Read the Wine Developers Guide'
 
@@ -109,9 +96,9 @@ fi
 wine_output "$work/err" >&2
 took=$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 {
-  if [ -n "$stopped" ]; then
-    printf 'wine-program: %s was stopped at its deadline after %s s, %s, in %s\n' "$(basename "$1")" \
-      "$took" "$(test_deadline_said)" "$WINEPREFIX"
+  if [ -n "$signal" ]; then
+    printf 'wine-program: %s was stopped by SIG%s after %s s in %s\n' "$(basename "$1")" "$signal" \
+      "$took" "$WINEPREFIX"
   else
     printf 'wine-program: %s exited with status %d (%s) after %s s in %s\n' "$(basename "$1")" "$rc" \
       "$(meaning $rc)" "$took" "$WINEPREFIX"
