@@ -5,6 +5,8 @@
 # or that the project made. Wine runs in run folders that TEST_PREFIX_TOOL makes in BASE
 # (this script is called again inside one, with the case to play); `ensure` runs with the
 # stand-ins of STANDIN for Wine; SCRATCH holds folders that the project did not make.
+# The table of `remove` cases takes a Wine prefix only on strong evidence and refuses the
+# names that would take more than the prefix, saying why; a failed removal fails.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -78,6 +80,7 @@ trap 'rm -rf "$scratch"' EXIT
 users=$scratch/users-prefix plain=$scratch/plain
 mkdir -p "$users/dosdevices" "$plain" || fail "cannot make folders in $scratch"
 echo "WINE REGISTRY Version 2" >"$users/system.reg"
+echo "WINE REGISTRY Version 2" >"$users/user.reg"
 echo "a user's file" >"$plain/notes.txt"
 WINEPREFIX=$users "$tool" remove 2>"$scratch/refusal" && fail "a bare remove removed $users, named only by WINEPREFIX"
 grep -qF "$users" "$scratch/refusal" && grep -q 'not made' "$scratch/refusal" ||
@@ -87,6 +90,56 @@ echo "kept: $(cat "$scratch/refusal")"
 echo "kept: $(cat "$scratch/refusal")"
 [ -f "$users/system.reg" ] && [ -f "$plain/notes.txt" ] || fail "a refused remove took something"
 
+# prefix_like DIR: what every Wine prefix holds.
+prefix_like() { mkdir -p "$1/dosdevices" "$1/drive_c" && echo WINE >"$1/system.reg" && echo WINE >"$1/user.reg"; }
+# The cases: each makes its folders in $case_dir and runs remove (its standard error in
+# $case_dir.err, its status returned); the table says what must stay, and the reason.
+case_system_reg_only() { mkdir -p "$case_dir/p" && echo backup >"$case_dir/p/system.reg" && "$tool" remove "$case_dir/p"; }
+case_empty_dosdevices() { mkdir -p "$case_dir/p/dosdevices" && echo a >"$case_dir/p/notes" && "$tool" remove "$case_dir/p"; }
+case_mark_only() {
+  mkdir -p "$case_dir/p" && printf '%s\n%s\n' "$case_dir/p" "$(stat -c '%d %i' "$case_dir/p")" >"$case_dir/p/.qorb-made" &&
+    WINEPREFIX=$case_dir/p "$tool" remove
+}
+case_newline() { prefix_like "$case_dir/p" && mkdir -p "$case_dir/p"$'\n' && "$tool" remove "$case_dir/p"$'\n'; }
+case_sibling_lock() { prefix_like "$case_dir/p" && echo "a user's" >"$case_dir/p.lock" && "$tool" remove "$case_dir/p"; }
+case_symbolic_link() { prefix_like "$case_dir/p" && ln -s p "$case_dir/link" && "$tool" remove "$case_dir/link"; }
+case_current_folder() { prefix_like "$case_dir/p" && (cd "$case_dir/p" && "$tool" remove .); }
+case_home() { prefix_like "$case_dir/p" && HOME=$case_dir/p "$tool" remove "$case_dir/p"; }
+case_holds_home() { prefix_like "$case_dir/p" && mkdir "$case_dir/p/me" && HOME=$case_dir/p/me "$tool" remove "$case_dir/p"; }
+case_rm_fails() {
+  prefix_like "$case_dir/p" && mkdir -p "$case_dir/bin" && printf '#!/bin/sh\nexit 1\n' >"$case_dir/bin/rm" &&
+    chmod +x "$case_dir/bin/rm" && PATH=$case_dir/bin:$PATH "$tool" remove "$case_dir/p"
+}
+# case | status (0 or fail) | what stays ("-" for nothing but what the case kept) | what goes | the reason said
+table=(
+  "system_reg_only|fail|p/system.reg|-|not a Wine prefix"
+  "empty_dosdevices|fail|p/notes|-|not a Wine prefix"
+  "mark_only|fail|p/.qorb-made|-|not a Wine prefix"
+  "newline|fail|p/system.reg|-|line feed"
+  "sibling_lock|0|p.lock|p|-"
+  "symbolic_link|fail|p/system.reg|-|symbolic link"
+  "current_folder|fail|p/system.reg|-|current folder"
+  "home|fail|p/system.reg|-|it is HOME"
+  "holds_home|fail|p/system.reg|-|holds HOME"
+  "rm_fails|fail|p/system.reg|-|could not remove all of"
+)
+for row in "${table[@]}"; do
+  IFS='|' read -r name want stays goes reason <<<"$row"
+  case_dir=$scratch/case-$name
+  mkdir -p "$case_dir" || fail "cannot make $case_dir"
+  "case_$name" 2>"$case_dir.err" </dev/null
+  status=$?
+  if [ "$want" = 0 ]; then
+    [ $status -eq 0 ] || fail "remove, $name: exited $status: $(cat "$case_dir.err")"
+  else
+    [ $status -ne 0 ] || fail "remove, $name: exited 0"
+    grep -qF -- "$reason" "$case_dir.err" || fail "remove, $name: no '$reason' in: $(cat "$case_dir.err")"
+  fi
+  [ -e "$case_dir/$stays" ] || fail "remove, $name: $stays was taken"
+  [ "$goes" = - ] || [ ! -e "$case_dir/$goes" ] || fail "remove, $name: $goes is still there"
+  echo "remove, $name: exit $status; $stays kept; $(head -c 200 "$case_dir.err")"
+done
+
 # ensure, with stand-ins for Wine: a prefix it makes at the project's own place (--own) is
 # marked, and a bare remove takes it; one it makes where the user chose, or one that was
 # there (a user's), it only prepares, and a bare remove keeps it.
@@ -95,6 +148,17 @@ export STANDIN_PLAN=ok STANDIN_CALLS=$scratch/calls
 made=$scratch/new-prefix
 PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure --own || fail "ensure failed for a new prefix"
 [ -f "$made/.qorb-made" ] || fail "ensure did not mark the prefix it made"
+calls=$(wc -l <"$STANDIN_CALLS")
+[ "$(tail -n 1 "$STANDIN_CALLS")" = wineserver ] || fail "ensure did not stop the server it made the prefix with"
+PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure --own || fail "ensure failed for a ready prefix"
+[ "$(wc -l <"$STANDIN_CALLS")" = "$calls" ] || fail "ensure ran Wine for a ready prefix: $(tail -n +$((calls + 1)) "$STANDIN_CALLS" | paste -sd ' ')"
+# A copy of it is not "made": a bare remove keeps it.
+cp -a "$made" "$scratch/copy" || fail "cannot copy $made"
+prefix_like "$scratch/copy"
+PATH=$scratch/bin:$PATH WINEPREFIX=$scratch/copy "$tool" remove 2>"$scratch/refusal" && fail "a bare remove removed a copy of a prefix ensure made"
+grep -q 'not made at this place' "$scratch/refusal" || fail "a bare remove of a copy does not say why: $(cat "$scratch/refusal")"
+[ -f "$scratch/copy/system.reg" ] || fail "a bare remove took something of a copy"
+prefix_like "$made"
 PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" remove || fail "a bare remove refused a prefix ensure made"
 [ -e "$made" ] && fail "a bare remove left the prefix ensure made"
 chosen=$scratch/chosen-prefix

@@ -1,26 +1,27 @@
 #!/usr/bin/env bash
-# runner_deadline_test.sh ROOT WINE_TEST PROBE BASE: a Windows test that hangs. Under CTest,
-# with a short time-out set as every test of the tree sets it, the runner stops the program
-# at its deadline, before CTest's time-out (the test fails; it does not time out), having
-# shown what it printed and the test case it hung in; a test script that hangs in Wine alone
-# is stopped too. Nothing of either run is left: no process of its prefix (its wineserver
-# included), no run folder in BASE, no work or socket folder. A run killed all the same (its
-# process group sent SIGKILL, as a user's Ctrl-\ or a harsher harness does) is cleared by
-# the next run.
+# runner_deadline_test.sh ROOT WINE_TEST PROBE BASE: a Windows test that writes to standard
+# error and hangs. Under CTest, with a short time-out set as every test of the tree sets it,
+# the owner of its run stops it at its deadline, before CTest's time-out (the test fails; it
+# does not time out), having shown what it printed on both channels and the test case it
+# hung in; a test script that hangs in Wine alone is stopped too. Nothing of either run is
+# left: no process of its prefix (its wineserver included), no run folder in BASE, no work,
+# output or socket folder. A run killed all the same (its process group sent SIGKILL, as a
+# harsher harness does) is cleared by the next run.
 set -u
 root=$1 wine_test=$2 probe=$3 base=$4
-timeout=20
+timeout=40
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect() { grep -qF -- "$1" <<<"$2" || fail "no '$1' in:"$'\n'"$2"; }
 
 scratch=$(mktemp -d) || fail "cannot make a scratch folder"
-killed=
+killed= owner=
 cleanup() {
   [ -n "$killed" ] && kill -KILL -- "-$killed" 2>/dev/null
+  [ -n "$owner" ] && kill -KILL "$owner" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-unset QORB_TEST_DEADLINE
+unset QORB_RUN_OWNER
 
 # The run folder a runner's report names.
 run_named_in() {
@@ -34,9 +35,8 @@ run_named_in() {
 # meanwhile); SOCKETS, where given, is its server's socket folder.
 left_of() {
   local run=$1 sockets=${2:-} pids
-  { flock -w 60 8; } 2>/dev/null 8<"$run.lock"
+  { flock -w 60 8; } 2>/dev/null 8<"$run"
   [ -e "$run" ] && echo "its folder $run"
-  [ -e "$run.lock" ] && echo "its lock $run.lock"
   [ -n "$sockets" ] && [ -e "$sockets" ] && echo "its socket folder $sockets"
   pids=$(grep -lzxF "WINEPREFIX=$run" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | paste -sd,)
   [ -n "$pids" ] && echo "processes of its prefix:"$'\n'"$(ps -o pid=,args= -p "$pids")"
@@ -71,29 +71,29 @@ for test in hung_program hung_script; do
   expect "***Failed" "$block"
   expect "[       OK ] RunnerHangProbe.Passes" "$block"
   expect "[ RUN      ] RunnerHangProbe.Hangs" "$block"
-  expect "5 s before the test's time-out of $timeout s" "$block"
-  case $test in
-    hung_program)
-      expect "runner_hang_probe.exe was stopped at its deadline after" "$block"
-      expect "it stopped inside the test RunnerHangProbe.Hangs" "$block" ;;
-    hung_script)
-      expect "test-prefix: bash still ran at the test's deadline" "$block" ;;
-  esac
+  expect "runner-hang-probe: on standard error before it hangs" "$block"
+  expect "run-owner: test-prefix.sh was stopped at the test's deadline after" "$block"
+  expect "15 s before the test's time-out of $timeout s" "$block"
+  expect "run-owner: it was inside the test RunnerHangProbe.Hangs" "$block"
+  [ $test = hung_program ] && expect "runner_hang_probe.exe was stopped by SIGTERM" "$block"
   left=$(left_of "$(run_named_in "$block")")
   [ -z "$left" ] || fail "$test left behind:"$'\n'"$left"
 done
 left=$(ls -A "$tmp")
 [ -z "$left" ] || fail "left in the temporary folder: $left"
 
-# Killed all the same, with its process group, once it hangs.
+# Killed all the same, with its process group, once it hangs: the run's group, which its
+# owner made, and the owner after it.
 setsid "$wine_test" "$probe" >"$scratch/killed.log" 2>&1 &
-killed=$!
+owner=$!
 for _ in $(seq 300); do
   grep -qF "[ RUN      ] RunnerHangProbe.Hangs" "$scratch/killed.log" && break
   sleep 0.2
 done
 # Streamed: what it printed is out before it ends.
 expect "[ RUN      ] RunnerHangProbe.Hangs" "$(cat "$scratch/killed.log")"
+killed=$(ps -o pid=,sid= --ppid "$owner" | awk '$1 == $2 { print $1 }')
+[ -n "$killed" ] || fail "the owner $owner has no run in a session of its own"
 run=
 for pid in $(ps -o pid= -g "$killed"); do
   run=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^WINEPREFIX=//p')
@@ -107,8 +107,9 @@ else
 fi
 [ -d "$sockets" ] || fail "the run's socket folder is not where it was looked for: $sockets"
 kill -KILL -- "-$killed"
-wait "$killed" 2>/dev/null
 killed=
+kill -KILL "$owner"
+wait "$owner" 2>/dev/null
 [ -d "$run" ] || fail "the kill left no run folder, so the next run is not put to the test"
 out=$("$wine_test" "$probe" --gtest_filter=RunnerHangProbe.Passes 2>&1) ||
   fail "the run after the killed one failed:"$'\n'"$out"

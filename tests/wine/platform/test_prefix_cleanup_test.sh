@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # test_prefix_cleanup_test.sh SHARED TEST_PREFIX WORK: what a test run finds of runs that
-# were killed. A run's folder whose lock nobody holds is removed (Wine's processes of it are
-# ended, as prefix_remove_test.sh shows), while a program that only names it lives on; a
-# lock left without its folder goes once it is a minute old; a run that holds its lock
-# keeps its folder, and a lock made a moment ago is left to its run.
+# were killed. A run's folder whose lock (a flock on the folder) nobody holds is removed
+# (Wine's processes of it are ended, as prefix_remove_test.sh shows), while a program that
+# only names it lives on; a new folder not yet locked goes once it is a minute old; a run
+# that holds its lock keeps its folder, and a new folder made a moment ago is left to its run.
 # The runs are made up in a base of this test's own, whose template links SHARED's: in the
 # shared base another test's run would take the killed ones for its own to clear.
 set -u
@@ -18,33 +18,31 @@ cleanup() {
 trap cleanup EXIT
 "$test_prefix" --template-from "$shared" "$base" || fail "cannot make a base in $base"
 
-# A killed run: its folder, its free lock, and a program that is not Wine's in its environment.
+# A killed run: its folder, unlocked, and a program that is not Wine's in its environment.
 stale=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
-: >"$stale.lock"
 env WINEPREFIX="$stale" sleep 600 </dev/null >/dev/null 2>&1 &
 orphan=$!
 helpers+=($orphan)
 
 # A run that is still running: it holds its lock.
 live=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
-(exec 6>>"$live.lock"; flock 6 && exec sleep 600) </dev/null >/dev/null 2>&1 &
+(exec 6<"$live"; flock 6 && exec sleep 600) </dev/null >/dev/null 2>&1 &
 helpers+=($!)
 for _ in $(seq 100); do
-  flock -n "$live.lock" true || break
+  flock -n "$live" true || break
   sleep 0.05
 done
-flock -n "$live.lock" true && fail "the live run's lock was never taken"
+flock -n "$live" true && fail "the live run's lock was never taken"
 
-# Locks without a folder: one left long ago, one just made.
-old=$(mktemp --suffix=.lock "$base/run.XXXXXX") && touch -d '-5 min' "$old"
-new=$(mktemp --suffix=.lock "$base/run.XXXXXX")
+# Folders of runs that had not locked them yet: one left long ago, one just made.
+old=$(mktemp -d "$base/new.XXXXXX") && touch -d '-5 min' "$old"
+new=$(mktemp -d "$base/new.XXXXXX")
 
 "$test_prefix" "$base" true || fail "a run beside the killed ones failed with status $?"
 
 [ -e "$stale" ] && fail "the killed run's folder is still there: $stale"
-[ -e "$stale.lock" ] && fail "the killed run's lock is still there: $stale.lock"
 kill -0 "$orphan" 2>/dev/null || fail "a program that is not Wine's was ended with the killed run's prefix"
 [ -d "$live" ] || fail "the folder of a run that holds its lock was removed: $live"
-[ -e "$old" ] && fail "a lock without its folder outlived its minute: $old"
-[ -e "$new" ] || fail "a lock made a moment ago was taken from its run: $new"
-echo "a killed run's prefix and lock are cleared, other programs kept; a live run's are kept"
+[ -e "$old" ] && fail "a new folder never locked outlived its minute: $old"
+[ -e "$new" ] || fail "a new folder made a moment ago was taken from its run: $new"
+echo "a killed run's prefix is cleared, other programs kept; a live run's is kept"
