@@ -71,18 +71,7 @@ endif()
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/QorbTestTimeout.cmake)
 
-# qorb_glob(out dir pattern...): file(GLOB CONFIGURE_DEPENDS) of the patterns below dir,
-# whose own name is taken as it is: a folder name may hold "[", "*" or "?", which a
-# pattern would read as its own.
-function(qorb_glob out dir)
-  string(REGEX REPLACE "([[*?])" "[\\1]" literal "${dir}")
-  set(patterns)
-  foreach(pattern ${ARGN})
-    list(APPEND patterns "${literal}/${pattern}")
-  endforeach()
-  file(GLOB found CONFIGURE_DEPENDS ${patterns})
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/QorbGlob.cmake)
 
 # Collects the library sources of a folder by the naming rule above.
 function(qorb_collect_sources out dir)

@@ -11,14 +11,25 @@ jobs=${QORB_JOBS:-$(nproc)}
 # Why the checkout's path can hold no build of FLAVOUR, if it cannot: said at once rather
 # than half-way through a build. Any other letter is fine (tests/paths/folder_names.txt).
 path_refusal() { # path_refusal FLAVOUR
-  local after_bracket=${root##*\[}
   if [[ $root == *[\;\#\<\>\\]* ]]; then
     echo 'CMake cannot build below a folder whose name holds ";", "#", "<", ">" or "\"'
-  elif [[ $root == *\[* && $after_bracket != *]* ]]; then
-    echo 'CMake cannot build below a folder whose name holds a "[" without a "]" after it'
+  elif [[ $root == *[\[\]]* ]] && ! cmake_takes_path; then
+    echo 'CMake cannot build below a folder whose name holds these "[" and "]": its lists group or split the paths of the sources'
   elif [ "$1" = windows ] && [[ $root == *[\*\?\"\|[:cntrl:]]* ]]; then
     echo 'Wine opens no file below a folder whose name holds "*", "?", a double quote, "|" or a control character (Windows forbids them)'
   fi
+}
+
+# Whether CMake collects the sources below the checkout as the build does: asked of CMake
+# itself (cmake/QorbPathCheck.cmake), with two files in a folder below the checkout.
+cmake_takes_path() {
+  local dir status
+  mkdir -p "$root/build" && dir=$(mktemp -d "$root/build/path-check.XXXXXX") || return 1
+  touch "$dir/a.c" "$dir/b.c" &&
+    QORB_CHECK_DIR=$dir cmake -P "$root/cmake/QorbPathCheck.cmake" >/dev/null 2>&1
+  status=$?
+  rm -rf -- "$dir"
+  return $status
 }
 
 step() { # step NAME LOG CMD...: runs CMD, prints LOG and fails on error
