@@ -87,7 +87,10 @@ qorb_path prefix "$prefix" || exit 2
 export WINEPREFIX=$prefix
 # Made (or found ready) first: its lock is the folder. ensure leaves no server running.
 "$here/wine-prefix.sh" ensure --own || { echo "netns-run: cannot prepare $prefix" >&2; exit 1; }
-qorb_lock 8 "$prefix" -w 900 || { echo "netns-run: $prefix stayed busy" >&2; exit 1; }
+if ! qorb_lock 8 "$prefix" -n; then
+  echo "netns-run: waiting for $prefix, which another run holds" >&2
+  flock -w 900 8 || { echo "netns-run: $prefix stayed busy" >&2; exit 1; }
+fi
 # A wineserver of this prefix from another namespace would make the program's sockets there.
 wine_stop_prefix "$prefix" 8>&-
 "$here/wine-program.sh" "$@" 8>&-
