@@ -25,11 +25,8 @@ path_refusal() { # path_refusal FLAVOUR
 cmake_takes_path() {
   local dir status
   mkdir -p "$root/build" && dir=$(mktemp -d "$root/build/path-check.XXXXXX") || return 1
-  touch "$dir/a.c" "$dir/b.c" &&
-    QORB_CHECK_DIR=$dir cmake -P "$root/cmake/QorbPathCheck.cmake" >/dev/null 2>&1
-  status=$?
-  rm -rf -- "$dir"
-  return $status
+  touch "$dir/a.c" "$dir/b.c" && QORB_CHECK_DIR=$dir cmake -P "$root/cmake/QorbPathCheck.cmake" >/dev/null 2>&1
+  status=$?; rm -rf -- "$dir"; return $status
 }
 
 step() { # step NAME LOG CMD...: runs CMD, prints LOG and fails on error

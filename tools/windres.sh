@@ -6,13 +6,10 @@
 # folder name breaks it or runs what follows. Here it sees only names of this script's own
 # making: each include folder and the source's folder through a link in a work folder, the
 # definitions through a header, the work folder as its current folder.
-# A -D value reaches the preprocessor as WINDRES's shell reads it: WINDRES puts a backslash
-# before each blank and bracket, and the shell then takes away quotes and backslashes, so
-# -DTEXT=\"abc\" defines TEXT as "abc" and -DTEXT='a b' as a\ b. Here the value is read
-# the same way, but nothing in it is run or expanded: "$", a backquote and the shell's
-# operators (& ; | < >) stay as they are, where WINDRES's shell would run or break on them.
-# A value that leaves a quote open or a blank unquoted (a tab, say, which WINDRES does not
-# quote) is refused, as WINDRES's shell would cut it there.
+# A -D value is read as WINDRES's shell reads it once WINDRES has put a backslash before each
+# blank and bracket: quotes and backslashes go (-DTEXT=\"abc\" defines TEXT as "abc", and
+# -DTEXT='a b' as a\ b), but nothing is run or expanded: "$", backquotes and & ; | < > stay
+# as they are. A quote left open or a blank left unquoted (a tab) is refused, as it cuts it.
 set -u
 [ $# -ge 3 ] || { echo "usage: windres.sh WINDRES [OPTION...] SOURCE OBJECT" >&2; exit 2; }
 windres=$1; shift
@@ -20,29 +17,22 @@ windres=$1; shift
 absolute() { case $1 in /*) printf '%s' "$1" ;; *) printf '%s' "$PWD/$1" ;; esac; }
 # shell_word VALUE: VALUE in $word as WINDRES's shell reads it (above), or a failure.
 shell_word() {
-  local s=$1 i c quote=
-  s=${s// /\\ } s=${s//(/\\(} s=${s//)/\\)}
-  word=
+  local s=$1 i c q=
+  s=${s// /\\ } s=${s//(/\\(} s=${s//)/\\)} word=
   for ((i = 0; i < ${#s}; i++)); do
     c=${s:i:1}
-    if [ "$quote" = "'" ]; then
-      [ "$c" = "'" ] && quote= || word+=$c
-    elif [ "$quote" = '"' ]; then
-      case $c in
-        '"') quote= ;;
-        '\') case ${s:i+1:1} in ['$`"\']) i=$((i + 1)); word+=${s:i:1} ;; *) word+=$c ;; esac ;;
-        *) word+=$c ;;
-      esac
-    else
-      case $c in
-        "'" | '"') quote=$c ;;
-        '\') ((i + 1 < ${#s})) || return 1; i=$((i + 1)); word+=${s:i:1} ;;
-        [[:blank:]]) return 1 ;;
-        *) word+=$c ;;
-      esac
-    fi
+    case $q$c in
+      "''" | '""') q= ;;
+      "'"?) word+=$c ;;
+      '"\') [[ ${s:i+1:1} == ['$`"\'] ]] && i=$((i + 1)); word+=${s:i:1} ;;
+      '"'?) word+=$c ;;
+      "'" | '"') q=$c ;;
+      '\') ((++i < ${#s})) || return 1; word+=${s:i:1} ;;
+      [[:blank:]]) return 1 ;;
+      *) word+=$c ;;
+    esac
   done
-  [ -z "$quote" ]
+  [ -z "$q" ]
 }
 # A -D or -U as the preprocessor reads it, for the header.
 definition() { # definition NAME[=VALUE]

@@ -32,10 +32,9 @@ wine_output() {
     }' "$@"
 }
 
-# qorb_path VAR PATH: PATH as every tool names a folder, in the variable VAR: absolute, its
-# "." and ".." taken away and no trailing slash (Wine takes no other), links not followed.
-# A name with a line feed is refused, saying so: a command substitution would cut it short
-# and a pattern would split at it, so that it would name another folder.
+# qorb_path VAR PATH: PATH as every tool names a folder, in VAR: absolute, without "." and
+# ".." or a trailing slash (Wine takes no other), links not followed. A name with a line feed
+# is refused: a command substitution would cut it and a pattern split at it (another folder).
 qorb_path() {
   case $2 in
     '') echo "${0##*/}: an empty name names no folder" >&2; return 1 ;;
@@ -44,14 +43,9 @@ qorb_path() {
   printf -v "$1" '%s' "$(realpath -s -m -- "$2")"
 }
 
-# qorb_lock FD DIR FLOCK_OPTION...: the one lock scheme of the tools: a lock on the folder DIR
-# itself (flock on it, opened on descriptor FD), so that there is no lock file to make, to
-# leave behind or to tell from a user's: the lock goes with what it guards.
-qorb_lock() {
-  local fd=$1 dir=$2
-  shift 2
-  eval "exec $fd<\"\$dir\"" && flock "$@" "$fd"
-}
+# qorb_lock FD DIR FLOCK_OPTION...: the one lock scheme of the tools: a flock on the folder DIR
+# itself, opened on FD: no lock file to leave or to tell from a user's; it goes with DIR.
+qorb_lock() { eval "exec $1<\"\$2\"" && flock "${@:3}" "$1"; }
 
 # Wine's own programs, as /proc/PID/exe names them beside its server: its loaders and servers.
 wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserver32 wineserver64 "

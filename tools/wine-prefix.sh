@@ -2,22 +2,19 @@
 # wine-prefix.sh ensure [--own]|stop     (WINEPREFIX names the prefix)
 # wine-prefix.sh remove [DIR]
 # Owns a prefix outside the tests' runs (the build's, the port tests', one a user names): its
-# making, its stopping and its removal. Its lock is the prefix folder itself (qorb_lock).
-# ensure: make the prefix once (serialised between parallel callers) with the just-in-time
-#         debugger off, so that a crash ends a program with a failure status. It leaves
-#         nothing running: on a ready prefix it starts nothing, and a server it started to
-#         make one is stopped before it returns. With --own (a place of the project's
-#         choosing, not the user's), a prefix it creates is marked as made by this project:
-#         .qorb-made records the absolute path it was made at and the folder's device and
-#         inode, so that a copy or a move of it is not "made". One it only prepares, or one
-#         at a place the user chose (~/.wine created by register.sh, say), is not marked.
+# making, stopping and removal. Its lock is the prefix folder itself (qorb_lock).
+# ensure: make the prefix once, with the just-in-time debugger off (a crash must fail). It
+#         leaves nothing running: on a ready prefix it starts nothing, and a server it
+#         started to make one is stopped. With --own (a place of the project's choosing), a
+#         prefix it creates gets the made-mark .qorb-made: its absolute path and the folder's
+#         device and inode, so that a copy or a move is not "made". One it only prepares, or
+#         at a place the user chose (~/.wine made by register.sh, say), is not marked.
 # stop:   end this prefix's Wine processes and wait for its wineserver.
-# remove: stop the prefix DIR and remove it with its server's socket folder, which lives
-#         outside it. DIR must be a Wine prefix (system.reg, user.reg, and dosdevices/ or
-#         drive_c/); HOME, "/", a folder that holds HOME or the current folder, a mount
-#         point, a symbolic link and a name with a line feed are refused with the reason.
-#         Without DIR, the prefix WINEPREFIX names, and only one this project made there: a
-#         variable a shell exported may name a user's own prefix. Exit status 1, saying why,
+# remove: stop the prefix DIR and remove it with its socket folder (kept outside it). DIR
+#         must hold system.reg, user.reg, and dosdevices/ or drive_c/; HOME, "/", a folder
+#         holding HOME or the current folder, a mount point, a symbolic link and a name with a
+#         line feed are refused, saying why. Without DIR, the prefix WINEPREFIX names, only
+#         where this project made it (a shell may export a user's own). Exit 1, saying why,
 #         when it keeps the folder or could not remove all of it.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,22 +27,16 @@ fail() { echo "wine-prefix: $*" >&2; exit 1; }
 place_of() { printf '%s\n%s\n' "$1" "$(stat -c '%d %i' -- "$1")"; }
 
 # made_here DIR: DIR holds a made-mark written for this very folder at this path.
-made_here() {
-  local mark
-  mark=$(cat -- "$1/.qorb-made" 2>/dev/null) && [ -n "$mark" ] && [ "$mark" = "$(place_of "$1")" ]
-}
+made_here() { [ "$(cat -- "$1/.qorb-made" 2>/dev/null)" = "$(place_of "$1")" ]; }
 
-# refusal DIR: why DIR may not be removed, if it may not; a name that holds HOME or the
-# current folder would take them with it.
+# refusal DIR: why DIR may not be removed, if it may not.
 refusal() {
-  local dir=$1 real home cwd
+  local dir=$1 real home cwd=$(pwd -P)
   if [ -L "$dir" ]; then echo "it is a symbolic link (name the folder it leads to)"; return; fi
   real=$(realpath -e -- "$dir") || { echo "it cannot be resolved"; return; }
   home=$(realpath -e -- "${HOME:-/}" 2>/dev/null) || home=/
-  cwd=$(pwd -P)
   if [ "$real" = / ]; then echo 'it is "/"'
-  elif [ "$real" = "$home" ]; then echo "it is HOME"
-  elif [[ $home/ == "$real"/* ]]; then echo "it holds HOME ($home)"
+  elif [[ $home/ == "$real"/* ]]; then echo "it is or holds HOME ($home)"
   elif [[ $cwd/ == "$real"/* ]]; then echo "it holds the current folder ($cwd)"
   elif mountpoint -q -- "$real"; then echo "it is a mount point"
   elif ! [ -f "$dir/system.reg" ] || ! [ -f "$dir/user.reg" ] ||

@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # wine-program.sh PROGRAM [ARG...]: runs one Windows program under Wine in the prefix that
 # WINEPREFIX names and exits with its status. What it prints goes to files, shown as it
-# comes: Wine's helper processes inherit the first program's stdio and would hold a
-# caller's pipes open.
-# It owns one program's run and its report, nothing else: a deadline is its owner's
-# (tools/run-owner.sh), whose SIGTERM it reports as any end by a signal, with all that Wine
-# and the program wrote to standard error.
-#
+# comes: Wine's helpers inherit the first program's stdio and would hold a caller's pipes.
+# It owns one program's run and report, no deadline: its run's owner (tools/run-owner.sh)
+# ends it with SIGTERM, reported as any signal is, with all that went to standard error.
 # Wine's error channel stays on. When the program succeeds, Wine's own lines are left
 # out; when it fails, everything is printed, then a summary on stderr: its exit status and
 # what it means, after how long, and how far it got (the test it stopped in, its last
@@ -63,27 +60,16 @@ meaning() {
   esac
 }
 
-# How far the program got: the GoogleTest case it stopped in, else its last line.
+# How far the program got: the GoogleTest case it was in, else its last line (as the run's
+# owner says it), else whether its own code started.
 progress() {
-  local program=$1 stopped last
-  stopped=$(tr -d '\r' <"$work/out" | awk '
-    /^\[ RUN      \] / { current = $4; next }
-    /^\[       OK \] |^\[  FAILED  \] |^\[  SKIPPED \] / { if ($4 == current) current = "" }
-    END { print current }')
-  if [ -n "$stopped" ]; then
-    echo "it stopped inside the test $stopped"
-    return
-  fi
-  last=$(cat "$work/out" <(wine_output "$work/err" | grep -vE "$wine_lines") |
-         tr -d '\r' | grep -v '^[[:space:]]*$' | tail -n 1)
-  if [ -n "$last" ]; then
-    echo "its last line: $last"
-  elif [ -f "$program" ] && grep -qaF 'qorb-program-start' "$program"; then
-    if [ -e "$work/started" ]; then
-      echo "its own code started, but it printed nothing"
-    else
+  local where
+  where=$("$here/run-owner.sh" --where "$work/out" <(wine_output "$work/err" | grep -vE "$wine_lines"))
+  if [ -n "$where" ]; then
+    echo "$where"
+  elif [ -f "$1" ] && grep -qaF 'qorb-program-start' "$1"; then
+    [ -e "$work/started" ] && echo "its own code started, but it printed nothing" ||
       echo "Wine never got it to its own code: it could not be started (Wine's messages are above)"
-    fi
   else
     echo "it printed nothing"
   fi

@@ -119,8 +119,8 @@ table=(
   "sibling_lock|0|p.lock|p|-"
   "symbolic_link|fail|p/system.reg|-|symbolic link"
   "current_folder|fail|p/system.reg|-|current folder"
-  "home|fail|p/system.reg|-|it is HOME"
-  "holds_home|fail|p/system.reg|-|holds HOME"
+  "home|fail|p/system.reg|-|it is or holds HOME"
+  "holds_home|fail|p/system.reg|-|it is or holds HOME"
   "rm_fails|fail|p/system.reg|-|could not remove all of"
 )
 for row in "${table[@]}"; do

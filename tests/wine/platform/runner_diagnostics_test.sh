@@ -21,5 +21,5 @@ rc=$?
 expect "[       OK ] RunnerProbe.Passes" "$out"
 expect "[ RUN      ] RunnerProbe.Crashes" "$out"
 expect "exited with status 5 (an access violation" "$out"
-expect "it stopped inside the test RunnerProbe.Crashes" "$out"
+expect "it was inside the test RunnerProbe.Crashes" "$out"
 echo "the runner says why a program failed and how far it got"
