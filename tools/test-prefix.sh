@@ -72,9 +72,7 @@ wine_inf_of() {
 make_template() {
   local new=$1 inf
   if [ -n "$template_from" ]; then
-    cp -al -- "$template_from/template" "$new" 2>/dev/null && return 0
-    rm -rf -- "$new"
-    cp -a -- "$template_from/template" "$new"
+    cp -al -- "$template_from/template" "$new" 2>/dev/null || { rm -rf -- "$new"; cp -a -- "$template_from/template" "$new"; }
     return
   fi
   WINEPREFIX=$new "$here/wine-prefix.sh" ensure --own || return 1
@@ -108,9 +106,7 @@ ensure_template() {
     fi
     mv -- "$new" "$base/template" || fail "cannot rename $new"
     # Nothing ran in it: removing it unlinks files that runs may still hold, and writes none.
-    for old in "$base"/template.old.*; do
-      rm -rf -- "$old"
-    done
+    rm -rf -- "$base"/template.old.*
   fi
   flock -s -w 900 9 || fail "$base/template stayed busy"
 }

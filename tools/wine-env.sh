@@ -75,10 +75,7 @@ wine_stop_prefix() {
   if WINEPREFIX=$1 timeout 20 wineserver -k >/dev/null 2>&1; then
     WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
   fi
-  local pid
-  for pid in $(wine_prefix_processes "$1"); do
-    kill -9 "$pid" 2>/dev/null
-  done
+  kill -9 $(wine_prefix_processes "$1") 2>/dev/null
   return 0
 }
 
@@ -94,11 +91,7 @@ wine_remove_sockets() {
   server=$(printf 'server-%x-%x' $ids)
   wine_remove_own_dir "/run/user/$(id -u)/wine" "$server"
   name=$(cat "$1/wineserver" 2>/dev/null)
-  case $name in
-    wine-*[!A-Za-z0-9-]* | '') return 0 ;;
-    wine-?*) ;;
-    *) return 0 ;;
-  esac
+  [[ $name == wine-?* && $name != *[!A-Za-z0-9-]* ]] || return 0
   # As wineserver takes it: /tmp where TMPDIR is unset, and a relative one from the prefix.
   tmp=${TMPDIR-/tmp}
   case $tmp in /*) ;; *) tmp=$1/$tmp ;; esac
