@@ -4,6 +4,7 @@
 # (Wine's processes of it are ended, as prefix_remove_test.sh shows), while a program that
 # only names it lives on; a new folder not yet locked goes once it is a minute old; a run
 # that holds its lock keeps its folder, and a new folder made a moment ago is left to its run.
+# The run's command reads the caller's standard input.
 # The runs are made up in a base of this test's own, whose template links SHARED's: in the
 # shared base another test's run would take the killed ones for its own to clear.
 set -u
@@ -38,7 +39,10 @@ flock -n "$live" true && fail "the live run's lock was never taken"
 old=$(mktemp -d "$base/new.XXXXXX") && touch -d '-5 min' "$old"
 new=$(mktemp -d "$base/new.XXXXXX")
 
-"$test_prefix" "$base" true || fail "a run beside the killed ones failed with status $?"
+# The run beside them; its command reads the caller's standard input.
+said=$("$test_prefix" "$base" sh -c 'read -r line; echo "read: $line"' <<<"the caller's line") ||
+  fail "a run beside the killed ones failed with status $?"
+[ "$said" = "read: the caller's line" ] || fail "the command did not read the caller's standard input: $said"
 
 [ -e "$stale" ] && fail "the killed run's folder is still there: $stale"
 kill -0 "$orphan" 2>/dev/null || fail "a program that is not Wine's was ended with the killed run's prefix"
