@@ -31,7 +31,7 @@ class ServerDll {
 
   bool loaded() const { return module_ != nullptr; }
   // Why the DLL is not loaded, for a failure message: its path and the system's error.
-  std::wstring LoadFailure() const;
+  const std::string& LoadFailure() const { return loadFailure_; }
   // The path the DLL reports for itself (what registration writes).
   std::wstring LoadedPath() const;
 
@@ -48,7 +48,7 @@ class ServerDll {
   }
   std::wstring path_;
   HMODULE module_ = nullptr;
-  DWORD loadError_ = ERROR_SUCCESS;
+  std::string loadFailure_;
 };
 
 // True when no module of that path is loaded in this process.
