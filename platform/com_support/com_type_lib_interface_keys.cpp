@@ -8,6 +8,7 @@
 #include "platform/com_support/com_first_failure.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/com_registry_key.h"
+#include "platform/com_support/com_strings.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool NamesLibrary(HKEY classes, const std::wstring& interfaceKey, const TLIBATTR
   if (!ReadText(classes, typeLibKey, L"Version", &version)) return true;
   wchar_t ours[16] = {};
   swprintf(ours, 16, L"%x.%x", attr.wMajorVerNum, attr.wMinorVerNum);
-  return _wcsicmp(version.c_str(), ours) == 0;
+  return SameTextIgnoringCase(version, ours);
 }
 
 // The interface's identifier, for the kinds of type the system registers keys for.

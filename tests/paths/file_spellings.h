@@ -8,6 +8,7 @@
 // copy of the file in another folder: another installation of the same file.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct FileSpelling {
   std::wstring (*spell)(const std::wstring& file, const std::wstring& copy);
   bool sameFile;  // the system reaches the file itself through it
 };
+
+// A failing case is named by its row.
+inline void PrintTo(const FileSpelling& row, std::ostream* out) { *out << row.what; }
 
 // Backslashes turned into forward slashes.
 inline std::wstring WithSlashes(std::wstring path) {

@@ -141,6 +141,38 @@ TEST_F(RegistrationTest, UnregistrationTakesBackALibraryThatLostAnEntry) {
   }
 }
 
+// With both entries gone the interfaces' keys are taken without the system, by what
+// their TypeLib key names: a key that names another library, or another version of this
+// one, is that one's and stays; this library's others go.
+TEST_F(RegistrationTest, UnregistrationWithoutTheSystemLeavesAnotherLibrarysInterfaceKey) {
+  const std::wstring library = L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib);
+  const std::wstring mine = L"Interface\\" + RegistryForm(IID_IQORBRTDSimulatorChannel);
+  const std::wstring theirs = L"Interface\\" + RegistryForm(IID_IQORBRTDSimulator) + L"\\TypeLib";
+  struct Case {
+    const char* what;
+    const wchar_t* name;  // the value of the TypeLib key that is changed
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {"another library", nullptr, L"{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9AFF}"},
+      {"another version of this library", L"Version", L"2.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(server_.DllRegisterServer(), S_OK);
+    for (const wchar_t* lost : {L"\\3.d\\409\\win64", L"\\3.d\\0\\win64"})
+      ASSERT_EQ(RegDeleteKeyW(roots_.machine(), (library + lost).c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(roots_.machine(), theirs.c_str(), c.name, REG_SZ, c.text.c_str(),
+                              static_cast<DWORD>((c.text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const Lines before = RegistryTree::Read(roots_.machine(), theirs).Lines();
+    EXPECT_TRUE(FAILED(server_.DllUnregisterServer()));
+    EXPECT_LINES(RegistryTree::Read(roots_.machine(), theirs).Lines(), before);
+    EXPECT_FALSE(RegistryTree::Read(roots_.machine(), mine).Exists());
+    guard_.Clear();
+  }
+}
+
 // Unregistration takes the neutral-locale entry away when it names this file, however
 // either is spelled, and when it names nothing (a key without its text); one that names
 // another file is another installation's and stays: also a copy of this very file

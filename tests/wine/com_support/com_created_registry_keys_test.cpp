@@ -93,10 +93,11 @@ TEST(ComCreatedRegistryKeys, AKeyThatIsThereIsOnlyLookedAt) {
   ComRegistryKey outer;
   ASSERT_EQ(ERROR_SUCCESS,
             RegOpenKeyExW(root.Get(), L"A", 0, READ_CONTROL | WRITE_DAC, outer.Out()));
-  // Everyone may read A, change its rights back and delete it, but create nothing in it.
+  // Everyone may read A (KEY_READ), change its rights back (WRITE_DAC) and delete it
+  // (DELETE), but create nothing in it.
   PSECURITY_DESCRIPTOR readOnly = nullptr;
   ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      L"D:P(A;;KRWDSD;;;WD)", SDDL_REVISION_1, &readOnly, nullptr));
+      L"D:P(A;;0x70019;;;WD)", SDDL_REVISION_1, &readOnly, nullptr));
   ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(outer.Get(), DACL_SECURITY_INFORMATION, readOnly));
   LocalFree(readOnly);
   ComRegistryKey denied;
@@ -115,7 +116,7 @@ TEST(ComCreatedRegistryKeys, AKeyThatIsThereIsOnlyLookedAt) {
   EXPECT_TRUE(root.Exists(L"A\\B"));
 
   PSECURITY_DESCRIPTOR open = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KA;;;WD)",
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;0xf003f;;;WD)",
                                                                   SDDL_REVISION_1, &open, nullptr));
   EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(outer.Get(), DACL_SECURITY_INFORMATION, open));
   LocalFree(open);

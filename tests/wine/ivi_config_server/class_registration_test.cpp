@@ -128,8 +128,6 @@ TEST_P(StandInRegistrationOverSpelling, TakesTheClassOnlyWhenThePathReachesItsOw
   ExpectTakenOnlyWhenFree(!GetParam().sameFile);
 }
 
-void PrintTo(const FileSpelling& spelling, std::ostream* out) { *out << spelling.what; }
-
 std::string TestName(const char* what) {
   std::string name;
   for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
