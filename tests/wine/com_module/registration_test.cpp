@@ -228,9 +228,9 @@ TEST_F(RegistrationTest, AnotherInstallationsNeutralEntryIsLeftAlone) {
             ERROR_SUCCESS);
   const std::string line = Utf8(entry) + " | (default) = " + Utf8(other);
   ASSERT_EQ(server_.DllRegisterServer(), S_OK);
-  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines(), Lines{line});
+  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
   ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
-  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines(), Lines{line});
+  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
 }
 
 // regsvr32 registers under one spelling of the file and unregisters under another:

@@ -47,8 +47,8 @@ class ServerDll {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
   }
   std::wstring path_;
+  std::string loadFailure_;  // before module_, whose load fills it
   HMODULE module_ = nullptr;
-  std::string loadFailure_;
 };
 
 // True when no module of that path is loaded in this process.

@@ -3,6 +3,7 @@
 // (another installation's, or one a user made) stays, empty or not.
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <sddl.h>
 
 #include <string>
