@@ -1,5 +1,16 @@
 #include "platform/com_support/com_created_registry_keys.h"
 
+namespace {
+
+// An existing key is only looked at: creating a key below it asks its owner for nothing
+// more, so a registration whose keys are there already needs no create right on them.
+bool KeyExists(HKEY root, const std::wstring& path) {
+  ComRegistryKey key;
+  return RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Out()) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 HRESULT ComCreatedRegistryKeys::Create(const std::wstring& path, REGSAM access,
                                        ComRegistryKey* key) {
   // One key at a time: the disposition speaks of the last key of a path alone.
@@ -7,11 +18,12 @@ HRESULT ComCreatedRegistryKeys::Create(const std::wstring& path, REGSAM access,
     end = path.find(L'\\', end + 1);
     const std::wstring step = path.substr(0, end);
     const bool innermost = end == std::wstring::npos;
+    if (!innermost && KeyExists(root_, step)) continue;
     ComRegistryKey made;
     DWORD disposition = 0;
     const LONG status =
         RegCreateKeyExW(root_, step.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        innermost ? access : KEY_CREATE_SUB_KEY, nullptr,
+                        innermost ? access : KEY_QUERY_VALUE, nullptr,
                         innermost ? key->Out() : made.Out(), &disposition);
     if (status != ERROR_SUCCESS) return RegistryResult(status);
     if (disposition == REG_CREATED_NEW_KEY) created_.insert(created_.begin(), step);

@@ -16,8 +16,9 @@ class ComCreatedRegistryKeys {
   explicit ComCreatedRegistryKeys(HKEY root) : root_(root) {}
 
   // Creates the keys of `path` that are missing, the outermost first, and opens the
-  // innermost into `key` with `access`. What it created is remembered also when a later
-  // key of the path cannot be made.
+  // innermost into `key` with `access`. A key of the path that is there already is only
+  // looked at, so no right to create below it is needed unless a key is made there. What
+  // it created is remembered also when a later key of the path cannot be made.
   HRESULT Create(const std::wstring& path, REGSAM access, ComRegistryKey* key);
 
   // Removes, the innermost first, each key that Create made and that holds nothing now.

@@ -14,8 +14,6 @@ namespace {
 
 constexpr REGSAM kAccess = KEY_READ | KEY_WRITE | DELETE;
 
-bool Gone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
-
 std::wstring Wide(const std::string& utf8) { return NarrowToWide(utf8, CP_UTF8); }
 
 HRESULT WriteValue(HKEY key, const RegistryValue& value) {
@@ -34,8 +32,8 @@ HRESULT WriteValue(HKEY key, const RegistryValue& value) {
 HRESULT RegisterKey(HKEY parent, const RegistryKey& key) {
   const std::wstring name = Wide(key.name);
   if (key.mode == RegistryKeyMode::kReplace) {
-    const LONG status = RegDeleteTreeW(parent, name.c_str());
-    if (!Gone(status)) return RegistryResult(status);
+    const HRESULT removed = RegistryRemovalResult(RegDeleteTreeW(parent, name.c_str()));
+    if (FAILED(removed)) return removed;
   }
   ComRegistryKey handle;
   HRESULT hr = RegistryResult(RegCreateKeyExW(parent, name.c_str(), 0, nullptr,
@@ -50,18 +48,10 @@ HRESULT RegisterKey(HKEY parent, const RegistryKey& key) {
   return hr;
 }
 
-bool IsEmpty(HKEY key) {
-  DWORD subkeys = 0, values = 0;
-  const LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
-                                       &values, nullptr, nullptr, nullptr, nullptr);
-  return status == ERROR_SUCCESS && subkeys == 0 && values == 0;
-}
-
 HRESULT UnregisterKey(HKEY parent, const RegistryKey& key) {
   const std::wstring name = Wide(key.name);
   if (key.mode == RegistryKeyMode::kReplace) {
-    const LONG status = RegDeleteTreeW(parent, name.c_str());
-    return Gone(status) ? S_OK : RegistryResult(status);
+    return RegistryRemovalResult(RegDeleteTreeW(parent, name.c_str()));
   }
   ComRegistryKey handle;
   const LONG opened = RegOpenKeyExW(parent, name.c_str(), 0, kAccess, handle.Out());
@@ -72,13 +62,11 @@ HRESULT UnregisterKey(HKEY parent, const RegistryKey& key) {
     first.Keep(UnregisterKey(handle.Get(), *sub));
   }
   for (auto value = key.values.rbegin(); value != key.values.rend(); ++value) {
-    const LONG status = RegDeleteValueW(handle.Get(), Wide(value->name).c_str());
-    if (!Gone(status)) first.Keep(RegistryResult(status));
+    first.Keep(RegistryRemovalResult(RegDeleteValueW(handle.Get(), Wide(value->name).c_str())));
   }
-  if (key.mode == RegistryKeyMode::kNormal && IsEmpty(handle.Get())) {
+  if (key.mode == RegistryKeyMode::kNormal && RegistryKeyIsEmpty(handle.Get())) {
     handle.Close();
-    const LONG status = RegDeleteKeyW(parent, name.c_str());
-    if (!Gone(status)) first.Keep(RegistryResult(status));
+    first.Keep(RegistryRemovalResult(RegDeleteKeyW(parent, name.c_str())));
   }
   return first.Result();
 }

@@ -64,6 +64,22 @@ std::wstring WithoutVerbatimPrefix(const std::wstring& path) {
   return path;
 }
 
+// The system hands a "\\?\" name to the file system as it is written: a '/' separates
+// nothing there, and "." and ".." are names rather than steps. Such a name reaches the
+// file its plain spelling would only when it holds none of them.
+bool VerbatimAsWritten(const std::wstring& path) {
+  if (!StartsWith(path, L"\\\\?\\")) return true;
+  if (path.find(L'/') != std::wstring::npos) return false;
+  for (std::size_t start = 4; start <= path.size();) {
+    std::size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    const std::wstring name = path.substr(start, end - start);
+    if (name == L"." || name == L"..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // The full path with "." and ".." resolved, and the long form of every name when the
 // file exists.
 std::wstring Normalised(const std::wstring& spelling) {
@@ -97,7 +113,10 @@ bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePat
   const std::wstring path = Unquoted(registered);
   // The prefix makes no name absolute: "\\?\x.dll" and "\\?\C:x.dll" would be resolved
   // against the current folder once it is taken off.
-  if (!IsAbsolute(WithoutVerbatimPrefix(path)) || modulePath.empty()) return false;
+  if (!IsAbsolute(WithoutVerbatimPrefix(path)) || !VerbatimAsWritten(path) ||
+      modulePath.empty()) {
+    return false;
+  }
   return SameTextIgnoringCase(Normalised(path), Normalised(modulePath)) ||
          SameFileIdentity(path, modulePath);
 }

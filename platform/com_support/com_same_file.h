@@ -11,5 +11,7 @@
 // references already expanded) names the file that `modulePath` names: the same full
 // long path without regard to case, or the same file reached another way (a short name,
 // a link). A bare or relative name depends on a search the registry does not show, so
-// it never counts, with the "\\?\" prefix before it or not.
+// it never counts, with the "\\?\" prefix before it or not. A name with that prefix
+// counts only as the system resolves it: taken as written, with no '/' for a separator
+// and no "." or ".." step in it.
 bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath);

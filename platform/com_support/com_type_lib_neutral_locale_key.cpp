@@ -41,26 +41,16 @@ std::wstring DefaultText(HKEY root, const std::wstring& path) {
   return text;
 }
 
-// Deleted, or not there to delete.
-HRESULT GoneResult(LONG deleted) {
-  return RegistryResult(deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted);
-}
-
 LONG SetDefaultText(HKEY key, const std::wstring& text) {
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
   return RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                         bytes);
 }
 
-bool CountContent(HKEY key, DWORD* subkeys, DWORD* values) {
-  return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, subkeys, nullptr, nullptr, values,
-                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
-
 // No value in the key but its default one (when there is any).
 bool OnlyDefaultValue(HKEY key) {
   DWORD subkeys = 0, values = 0;
-  if (!CountContent(key, &subkeys, &values) || values > 1) return false;
+  if (RegistryKeyContent(key, &subkeys, &values) != ERROR_SUCCESS || values > 1) return false;
   return values == 0 ||
          RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
@@ -71,7 +61,7 @@ bool NamesNoFileBelow(HKEY version, const wchar_t* name) {
   ComRegistryKey key;
   DWORD subkeys = 0, values = 0;
   if (RegOpenKeyExW(version, name, 0, KEY_READ, key.Out()) != ERROR_SUCCESS ||
-      !CountContent(key.Get(), &subkeys, &values) || subkeys != 0) {
+      RegistryKeyContent(key.Get(), &subkeys, &values) != ERROR_SUCCESS || subkeys != 0) {
     return false;
   }
   const bool described =
@@ -115,6 +105,7 @@ TypeLibNeutralLocaleKey::TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& l
 HRESULT TypeLibNeutralLocaleKey::Write(const std::wstring& file) const {
   if (Neutral()) return S_OK;
   if (entryKey_.empty()) return E_INVALIDARG;
+  if (NamesAnotherFile(file)) return S_OK;
   ComCreatedRegistryKeys made(classes_);
   ComRegistryKey entry;
   HRESULT hr = made.Create(entryKey_, KEY_SET_VALUE, &entry);
@@ -126,11 +117,16 @@ HRESULT TypeLibNeutralLocaleKey::Write(const std::wstring& file) const {
   return hr;
 }
 
+bool TypeLibNeutralLocaleKey::NamesAnotherFile(const std::wstring& file) const {
+  const std::wstring named = DefaultText(classes_, entryKey_);
+  return !named.empty() && !NamesSameFile(named, file);
+}
+
 HRESULT TypeLibNeutralLocaleKey::Remove(const std::wstring& file) const {
   if (Neutral() || entryKey_.empty()) return S_OK;
   const std::wstring named = DefaultText(classes_, entryKey_);
   if (!named.empty() && NamesSameFile(named, file)) {
-    const HRESULT hr = GoneResult(RegDeleteKeyW(classes_, entryKey_.c_str()));
+    const HRESULT hr = RegistryRemovalResult(RegDeleteKeyW(classes_, entryKey_.c_str()));
     if (FAILED(hr)) return hr;
   }
   return DeleteRegistryKeysIfEmpty(classes_, {entryKey_, localeKey_});
@@ -138,7 +134,7 @@ HRESULT TypeLibNeutralLocaleKey::Remove(const std::wstring& file) const {
 
 HRESULT TypeLibNeutralLocaleKey::RemoveUnusedVersion() const {
   if (NamesNoFile(classes_, versionKey_)) {
-    const HRESULT hr = GoneResult(RegDeleteTreeW(classes_, versionKey_.c_str()));
+    const HRESULT hr = RegistryRemovalResult(RegDeleteTreeW(classes_, versionKey_.c_str()));
     if (FAILED(hr)) return hr;
   }
   return DeleteRegistryKeysIfEmpty(classes_, {libraryKey_});

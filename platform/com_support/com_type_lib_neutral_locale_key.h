@@ -20,14 +20,17 @@ class TypeLibNeutralLocaleKey {
   TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& library);
 
   // Writes the entry naming `file`. A library of the neutral locale gets that entry
-  // from its own registration, so nothing is written for it. A write that fails takes
-  // back the keys it made (ComCreatedRegistryKeys), and no key that was there before.
+  // from its own registration, so nothing is written for it. An entry that names
+  // another file belongs to another installation and is left as it is (Remove would
+  // otherwise take it away later); one that names this file or nothing is written
+  // afresh. A write that fails takes back the keys it made (ComCreatedRegistryKeys),
+  // and no key that was there before.
   HRESULT Write(const std::wstring& file) const;
 
   // Removes the entry when it names the file `file` names, however either is spelled
-  // (NamesSameFile), or when it names nothing at all (what a failed write leaves), then
-  // its locale key when nothing is left in it. An entry that names another file belongs
-  // to another installation and stays.
+  // (NamesSameFile), or when it names nothing at all (a key without its text, which no
+  // lookup can use, whoever left it), then its locale key when nothing is left in it.
+  // An entry that names another file belongs to another installation and stays.
   HRESULT Remove(const std::wstring& file) const;
 
   // After the system's unregistration and Remove: removes the version key when it names
@@ -39,6 +42,8 @@ class TypeLibNeutralLocaleKey {
 
  private:
   bool Neutral() const { return locale_ == LOCALE_NEUTRAL; }
+  // The entry names a file, and not the one `file` names.
+  bool NamesAnotherFile(const std::wstring& file) const;
 
   HKEY classes_;
   LCID locale_;

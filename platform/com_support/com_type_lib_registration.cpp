@@ -10,6 +10,7 @@
 #include "platform/com_support/com_first_failure.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/com_registrar.h"
+#include "platform/com_support/com_type_lib_interface_keys.h"
 #include "platform/com_support/com_type_lib_neutral_locale_key.h"
 
 namespace {
@@ -67,7 +68,8 @@ HRESULT RegisterModuleTypeLib(bool perUser) noexcept {
 
 // Every step runs whatever an earlier one gave, and the first failure is returned. The
 // system's unregistration goes first, so that it still finds the library through the
-// neutral entry when the library's own locale's entry is gone.
+// neutral entry when the library's own locale's entry is gone. When it fails (it found
+// no entry that names the file) it leaves the interfaces' keys, which are taken here.
 HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
   return ComGuardedCall([perUser] {
     ComPtr<ITypeLib> lib;
@@ -83,8 +85,10 @@ HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
     const TypeLibNeutralLocaleKey neutral(root.Get(), attr);
     const auto unregister = forUser != nullptr ? forUser : &UnRegisterTypeLib;
     ComFirstFailure first;
-    first.Keep(
-        unregister(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, attr.syskind));
+    const HRESULT system =
+        unregister(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, attr.syskind);
+    first.Keep(system);
+    if (FAILED(system)) first.Keep(TypeLibInterfaceKeys(root.Get(), lib.Get()).RemoveOwn());
     first.Keep(neutral.Remove(path));
     first.Keep(neutral.RemoveUnusedVersion());
     return first.Result();

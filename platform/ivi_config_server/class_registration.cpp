@@ -82,8 +82,6 @@ bool IsEmptyShell(HKEY classKey) {
   return result == ERROR_SUCCESS && HoldsOnly(server.Get(), {L"", kThreadingModel}, {});
 }
 
-bool Gone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
-
 // The class key's description, when it is still the one registration wrote: another
 // server's text beside the stand-in's server is that server's.
 bool RemoveDescription(const std::wstring& classPath) {
@@ -93,7 +91,7 @@ bool RemoveDescription(const std::wstring& classPath) {
   if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
   std::wstring text;
   if (ReadText(classKey.Get(), nullptr, &text) != ValueKind::kText || text != kDescription) return true;
-  return Gone(RegDeleteValueW(classKey.Get(), nullptr));
+  return RegistryGone(RegDeleteValueW(classKey.Get(), nullptr));
 }
 
 LONG SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
@@ -145,8 +143,8 @@ HRESULT UnregisterStoreClass(const std::wstring& modulePath) {
   if (FindStoreClassHolder(modulePath) != StoreClassHolder::kThisModule) return S_OK;
   const std::wstring classPath = ClassKeyPath();
   const std::wstring serverPath = classPath + L"\\" + kServerKey;
-  bool removed = Gone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), nullptr));
-  removed = Gone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), kThreadingModel)) && removed;
+  bool removed = RegistryGone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), nullptr));
+  removed = RegistryGone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), kThreadingModel)) && removed;
   removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, serverPath) == ERROR_SUCCESS && removed;
   removed = RemoveDescription(classPath) && removed;
   removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, classPath) == ERROR_SUCCESS && removed;

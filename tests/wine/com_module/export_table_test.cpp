@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/paths/loaded_dll.h"
 #include "tests/wine/com_module/server_dll.h"
 
 namespace qorb::test {
@@ -97,8 +98,9 @@ TEST(ExportTable, ComEntryPointsAreOrdinalsOneToFiveByName) {
 
 // The system's loader finds each entry point by name and by its ordinal.
 TEST(ExportTable, LoaderFindsEntryPointsByNameAndOrdinal) {
-  HMODULE dll = LoadLibraryExW(DriverDllPath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-  ASSERT_NE(dll, nullptr);
+  std::string failure;
+  HMODULE dll = LoadDll(DriverDllPath(), DONT_RESOLVE_DLL_REFERENCES, &failure);
+  ASSERT_NE(dll, nullptr) << failure;
   const char* names[] = {"DllCanUnloadNow", "DllGetClassObject", "DllInstall",
                          "DllRegisterServer", "DllUnregisterServer"};
   for (WORD ordinal = 1; ordinal <= 5; ++ordinal) {

@@ -10,6 +10,7 @@
 #include "qorb_rtd_simulator.h"
 #include "tests/paths/current_folder.h"
 #include "tests/paths/file_copy.h"
+#include "tests/paths/file_spellings.h"
 #include "tests/paths/path_spellings.h"
 #include "tests/wine/com_module/server_dll.h"
 #include "tests/wine/com_module/server_footprint.h"
@@ -110,7 +111,8 @@ TEST_F(RegistrationTest, Regsvr32UnregisteringWhatWasNeverRegisteredFails) {
 // unregistration still runs every step. With its own locale's entry gone the system
 // finds the library through the neutral entry and nothing is left; with both gone the
 // system's unregistration fails and its failure is returned, yet no key of the library
-// is left, the version key with its name, FLAGS and HELPDIR among them.
+// is left: neither the version key with its name, FLAGS and HELPDIR, nor the key of an
+// interface that names the library.
 TEST_F(RegistrationTest, UnregistrationTakesBackALibraryThatLostAnEntry) {
   const std::wstring library = L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib);
   struct Case {
@@ -133,18 +135,49 @@ TEST_F(RegistrationTest, UnregistrationTakesBackALibraryThatLostAnEntry) {
       ExpectNothingRegistered();
     } else {
       EXPECT_TRUE(FAILED(unregistered)) << std::hex << unregistered;
-      EXPECT_LINES(ScriptLines(roots_.machine()), Lines());
-      EXPECT_LINES(RegistryTree::Read(roots_.machine(), library).Lines(), Lines());
-      ExpectSurroundingsUnchanged();
+      ExpectNothingRegistered();
     }
     guard_.Clear();
   }
 }
 
+// With both entries gone the interfaces' keys are taken without the system, by what
+// their TypeLib key names: a key that names another library, or another version of this
+// one, is that one's and stays; this library's others go.
+TEST_F(RegistrationTest, UnregistrationWithoutTheSystemLeavesAnotherLibrarysInterfaceKey) {
+  const std::wstring library = L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib);
+  const std::wstring mine = L"Interface\\" + RegistryForm(IID_IQORBRTDSimulatorChannel);
+  const std::wstring theirs = L"Interface\\" + RegistryForm(IID_IQORBRTDSimulator) + L"\\TypeLib";
+  struct Case {
+    const char* what;
+    const wchar_t* name;  // the value of the TypeLib key that is changed
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {"another library", nullptr, L"{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9AFF}"},
+      {"another version of this library", L"Version", L"2.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(server_.DllRegisterServer(), S_OK);
+    for (const wchar_t* lost : {L"\\3.d\\409\\win64", L"\\3.d\\0\\win64"})
+      ASSERT_EQ(RegDeleteKeyW(roots_.machine(), (library + lost).c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(roots_.machine(), theirs.c_str(), c.name, REG_SZ, c.text.c_str(),
+                              static_cast<DWORD>((c.text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const Lines before = RegistryTree::Read(roots_.machine(), theirs).Lines();
+    EXPECT_TRUE(FAILED(server_.DllUnregisterServer()));
+    EXPECT_LINES(RegistryTree::Read(roots_.machine(), theirs).Lines(), before);
+    EXPECT_FALSE(RegistryTree::Read(roots_.machine(), mine).Exists());
+    guard_.Clear();
+  }
+}
+
 // Unregistration takes the neutral-locale entry away when it names this file, however
-// either is spelled, and when it names nothing (the key a failed write made); one that
-// names another file is another installation's and stays: also a copy of this very file
-// elsewhere, and a name that only the current folder, here this file's, would complete.
+// either is spelled, and when it names nothing (a key without its text); one that names
+// another file is another installation's and stays: also a copy of this very file
+// elsewhere, and a name that only the current folder, here this file's, would complete
+// (the table of spellings, file_spellings.h).
 TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   const std::wstring entry =
       L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
@@ -155,26 +188,13 @@ TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   const CurrentFolder here(Folder(path_));
   ASSERT_TRUE(here.set()) << "cannot make " << Folder(path_) << " the current folder";
   struct Case {
-    const char* what;
+    std::string what;
     std::wstring file;  // empty: the entry's key without a value
     bool kept;
   };
-  const Case cases[] = {
-      {"this file in capitals", InCapitals(path_), false},
-      {"this file by its short name", ShortForm(path_), false},
-      {"this file with the \\\\?\\ prefix", Verbatim(path_), false},
-      {"this file's short name with the \\\\?\\ prefix", Verbatim(ShortForm(path_)), false},
-      {"this file through forward slashes and a detour", WithDetour(path_), false},
-      {"this file, quoted", L"\"" + path_ + L"\"", false},
-      {"no file: a key without its value", L"", false},
-      {"another file", L"C:\\Other\\QORBRTDSimulator.dll", true},
-      {"a file of the same name in another folder", Folder(path_) + L"\\sub\\QORBRTDSimulator.dll",
-       true},
-      {"a copy of this file in another folder", copy.Path(), true},
-      {"the bare file name", FileName(path_), true},
-      {"the bare file name with the \\\\?\\ prefix", Verbatim(FileName(path_)), true},
-      {"the file name on this drive's current folder with the \\\\?\\ prefix",
-       Verbatim(path_.substr(0, 2) + FileName(path_)), true}};
+  std::vector<Case> cases = {{"no file: a key without its value", L"", false}};
+  for (const FileSpelling& row : FileSpellings())
+    cases.push_back({row.what, row.spell(path_, copy.Path()), !row.sameFile});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(server_.DllRegisterServer(), S_OK);
@@ -194,6 +214,23 @@ TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
     }
     guard_.Clear();
   }
+}
+
+// Another installation of this library's version names its own file in the neutral
+// entry: registration leaves that entry to it, so that the unregistration after it, which
+// keeps an entry naming another file, does not take the other installation's away.
+TEST_F(RegistrationTest, AnotherInstallationsNeutralEntryIsLeftAlone) {
+  const std::wstring entry =
+      L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
+  const std::wstring other = L"C:\\Other\\QORBRTDSimulator.dll";
+  ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, other.c_str(),
+                            static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  const std::string line = Utf8(entry) + " | (default) = " + Utf8(other);
+  ASSERT_EQ(server_.DllRegisterServer(), S_OK);
+  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
+  ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
+  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
 }
 
 // regsvr32 registers under one spelling of the file and unregisters under another:

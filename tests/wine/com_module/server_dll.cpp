@@ -1,5 +1,6 @@
 #include "tests/wine/com_module/server_dll.h"
 
+#include "tests/paths/loaded_dll.h"
 #include "tests/paths/windows_path.h"
 
 namespace qorb::test {
@@ -15,16 +16,8 @@ std::wstring TestServerDllPath() { return WindowsPath(QORB_TEST_SERVER_DLL); }
 std::wstring BrokenServerDllPath() { return WindowsPath(QORB_BROKEN_SERVER_DLL); }
 std::wstring IviTypeLibDllPath() { return WindowsPath(QORB_IVI_TYPELIB_DLL); }
 
-// As COM and regsvr32 load a server: the DLLs beside it are found first.
 ServerDll::ServerDll(const std::wstring& path)
-    : path_(path), module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-  if (module_ == nullptr) loadError_ = GetLastError();
-}
-
-std::wstring ServerDll::LoadFailure() const {
-  if (module_ != nullptr) return std::wstring();
-  return L"cannot load " + path_ + L": error " + std::to_wstring(loadError_);
-}
+    : path_(path), module_(LoadServerDll(path, &loadFailure_)) {}
 
 ServerDll::~ServerDll() {
   if (module_) FreeLibrary(module_);

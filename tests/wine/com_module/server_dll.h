@@ -31,7 +31,7 @@ class ServerDll {
 
   bool loaded() const { return module_ != nullptr; }
   // Why the DLL is not loaded, for a failure message: its path and the system's error.
-  std::wstring LoadFailure() const;
+  const std::string& LoadFailure() const { return loadFailure_; }
   // The path the DLL reports for itself (what registration writes).
   std::wstring LoadedPath() const;
 
@@ -47,8 +47,8 @@ class ServerDll {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
   }
   std::wstring path_;
+  std::string loadFailure_;  // before module_, whose load fills it
   HMODULE module_ = nullptr;
-  DWORD loadError_ = ERROR_SUCCESS;
 };
 
 // True when no module of that path is loaded in this process.

@@ -3,6 +3,9 @@
 // (another installation's, or one a user made) stays, empty or not.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <sddl.h>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +83,44 @@ TEST(ComCreatedRegistryKeys, TheInnermostKeyIsOpenedForTheAccessAsked) {
   entry.Close();
   EXPECT_EQ(S_OK, made.RemoveEmpty());  // the entry holds its value: nothing goes
   EXPECT_EQ(L"file", root.Value(L"A\\B", L""));
+}
+
+// An existing key that the registration makes nothing in is only looked at: a caller
+// allowed to read it but not to create below it (as a user below the machine's TypeLib
+// key) still makes the entry further down, in a key it may create in.
+TEST(ComCreatedRegistryKeys, AKeyThatIsThereIsOnlyLookedAt) {
+  ScratchKey root(L"created");
+  root.Add(L"A\\B");
+  ComRegistryKey outer;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(root.Get(), L"A", 0, READ_CONTROL | WRITE_DAC, outer.Out()));
+  // Everyone may read A (KEY_READ), change its rights back (WRITE_DAC) and delete it
+  // (DELETE), but create nothing in it.
+  PSECURITY_DESCRIPTOR readOnly = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;0x70019;;;WD)", SDDL_REVISION_1, &readOnly, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(outer.Get(), DACL_SECURITY_INFORMATION, readOnly));
+  LocalFree(readOnly);
+  ComRegistryKey denied;
+  ASSERT_EQ(ERROR_ACCESS_DENIED,
+            RegOpenKeyExW(root.Get(), L"A", 0, KEY_CREATE_SUB_KEY, denied.Out()))
+      << "the system grants what A's rights deny: the case cannot be shown here";
+
+  ComCreatedRegistryKeys made(root.Get());
+  ComRegistryKey entry;
+  EXPECT_EQ(S_OK, made.Create(L"A\\B\\C", KEY_SET_VALUE, &entry));
+  EXPECT_NE(entry.Get(), nullptr);
+  entry.Close();
+  EXPECT_TRUE(root.Exists(L"A\\B\\C"));
+  EXPECT_EQ(S_OK, made.RemoveEmpty());
+  EXPECT_FALSE(root.Exists(L"A\\B\\C"));
+  EXPECT_TRUE(root.Exists(L"A\\B"));
+
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;0xf003f;;;WD)",
+                                                                  SDDL_REVISION_1, &open, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(outer.Get(), DACL_SECURITY_INFORMATION, open));
+  LocalFree(open);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // is sent to a scratch key for the test, so the prefix's own classes stay untouched.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <iterator>
+#include <string>
+
 #include "platform/com_support/com_code_module.h"
 #include "platform/com_support/com_module.h"
 #include "registry_snapshot.h"
@@ -115,27 +119,45 @@ TEST(ModuleRegistration, UnregistrationGoesOnPastAFailure) {
   EXPECT_TRUE(classes.Exists(kCounterKey));  // its script is the missing one
 }
 
+// Each line of a snapshot below `key` (the key itself among them) dropped.
+RegistrySnapshot Without(RegistrySnapshot snapshot, const std::wstring& key) {
+  for (auto line = snapshot.begin(); line != snapshot.end();) {
+    const bool below = line->first.compare(0, key.size(), key) == 0 &&
+                       (line->first.size() == key.size() || line->first[key.size()] == L'\\');
+    line = below ? snapshot.erase(line) : std::next(line);
+  }
+  return snapshot;
+}
+
 // The type library's neutral-locale entry cannot be written (a lasting key cannot go
 // below a volatile one): registration fails with the registry's status and keeps the
-// locale key, which was there before it; the unregistration that follows, which takes
-// an empty locale key of the library, leaves the root as it was.
+// version and locale keys that were there before it, beside what the system's step
+// wrote. The unregistration that follows takes the library's registration away, and with
+// it those keys, which hold nothing of anyone's (an empty locale key; a version key that
+// names no file); everything else stays as it was.
 TEST(ModuleRegistration, AFailedWriteKeepsAKeyThatWasThereBefore) {
   ScratchKey classes(L"classes");
   AddMachineKeys(classes);
-  const RegistrySnapshot before = TakeSnapshot(classes.Get());
   classes.Add(kTypeLibKey);
   HKEY locale = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(classes.Get(), (std::wstring(kTypeLibKey) + L"\\0").c_str(),
                                            0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr,
                                            &locale, nullptr));
   RegCloseKey(locale);
+  const RegistrySnapshot planted = TakeSnapshot(classes.Get());
   TestModule module;
   PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE), module.RegisterServer(true));
+  const RegistrySnapshot failed = TakeSnapshot(classes.Get());
+  for (const auto& line : planted) {
+    EXPECT_EQ(1u, failed.count(line.first)) << "gone: " << ::testing::PrintToString(line.first);
+  }
   EXPECT_TRUE(classes.Exists(std::wstring(kTypeLibKey) + L"\\409\\win64"));  // not undone
-  EXPECT_TRUE(classes.Exists(std::wstring(kTypeLibKey) + L"\\0"));
+  EXPECT_FALSE(classes.Exists(std::wstring(kTypeLibKey) + L"\\0\\win64"));
   EXPECT_EQ(S_OK, module.UnregisterServer(true));
-  EXPECT_EQ(before, TakeSnapshot(classes.Get()));
+  const std::wstring library(kTypeLibKey, std::wcslen(kTypeLibKey) - std::wcslen(L"\\2.5"));
+  EXPECT_EQ(Without(planted, library), TakeSnapshot(classes.Get()));
+  EXPECT_FALSE(classes.Exists(library));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_strings.h"
 #include "tests/emulator/rtd_card_model.h"
+#include "tests/paths/loaded_dll.h"
 #include "tests/paths/windows_path.h"
 
 namespace driver_class {
@@ -21,12 +22,9 @@ using ServerCall = HRESULT(STDAPICALLTYPE*)();
 
 HMODULE DriverDll() {
   static const HMODULE dll = [] {
-    // As COM loads a server: the DLLs beside it are found first.
-    const std::wstring path = qorb::test::WindowsPath(QORB_DRIVER_DLL);
-    HMODULE dll = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (dll == nullptr) {
-      ADD_FAILURE() << "cannot load " << path << ": error " << GetLastError();
-    }
+    std::string failure;
+    HMODULE dll = qorb::test::LoadServerDll(qorb::test::WindowsPath(QORB_DRIVER_DLL), &failure);
+    if (dll == nullptr) ADD_FAILURE() << failure;
     return dll;
   }();
   return dll;

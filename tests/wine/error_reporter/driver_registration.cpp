@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qorb_rtd_simulator.h"
+#include "tests/paths/loaded_dll.h"
 #include "tests/paths/windows_path.h"
 
 namespace {
@@ -12,12 +13,19 @@ namespace {
 ::testing::Environment* const registration =
     ::testing::AddGlobalTestEnvironment(new DriverRegistration);
 
+const std::wstring& DriverClassKey() {
+  static const std::wstring key = [] {
+    wchar_t clsid[40] = L"";
+    StringFromGUID2(CLSID_QORBRTDSimulator, clsid, 40);
+    return std::wstring(L"CLSID\\") + clsid;
+  }();
+  return key;
+}
+
 bool DriverClassKeyExists() {
-  wchar_t clsid[40] = L"";
-  StringFromGUID2(CLSID_QORBRTDSimulator, clsid, 40);
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + clsid).c_str(), 0, KEY_READ,
-                    &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, DriverClassKey().c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
     return false;
   }
   RegCloseKey(key);
@@ -27,23 +35,25 @@ bool DriverClassKeyExists() {
 }  // namespace
 
 void DriverRegistration::SetUp() {
-  if (DriverClassKeyExists()) return;
-  // As regsvr32 loads a server: the DLLs beside it are found first.
+  ASSERT_FALSE(DriverClassKeyExists())
+      << "the test's prefix holds a driver class key before the run registers the driver: "
+         "the prefix is not the run's own fresh one";
   const std::wstring path = qorb::test::WindowsPath(QORB_DRIVER_DLL);
-  dll_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  const DWORD error = GetLastError();
-  ASSERT_NE(dll_, nullptr) << "cannot load " << path << ": error " << error;
+  std::string failure;
+  dll_ = qorb::test::LoadServerDll(path, &failure);
+  ASSERT_NE(dll_, nullptr) << failure;
   const ServerCall registerServer = Entry("DllRegisterServer");
-  ASSERT_NE(registerServer, nullptr) << path << " exports no DllRegisterServer";
+  ASSERT_NE(registerServer, nullptr) << qorb::test::Utf8Path(path) << " exports no DllRegisterServer";
   const HRESULT hr = registerServer();
-  ASSERT_EQ(hr, S_OK) << "DllRegisterServer of " << path << " failed";
-  registered_ = true;
+  registered_ = true;  // what a failed registration wrote is taken back too
+  ASSERT_EQ(hr, S_OK) << "DllRegisterServer of " << qorb::test::Utf8Path(path) << " failed";
 }
 
 void DriverRegistration::TearDown() {
   if (registered_) {
     const ServerCall unregisterServer = Entry("DllUnregisterServer");
     EXPECT_EQ(unregisterServer != nullptr ? unregisterServer() : E_FAIL, S_OK);
+    EXPECT_FALSE(DriverClassKeyExists());
     registered_ = false;
   }
   if (dll_ != nullptr) FreeLibrary(dll_);

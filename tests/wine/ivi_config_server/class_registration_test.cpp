@@ -8,14 +8,14 @@
 
 #include <cctype>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
 
 #include "tests/paths/current_folder.h"
 #include "tests/paths/file_copy.h"
-#include "tests/paths/path_spellings.h"
+#include "tests/paths/file_spellings.h"
+#include "tests/paths/loaded_dll.h"
 #include "tests/paths/windows_path.h"
 #include "tests/wine/com_module/registry_tree.h"
 
@@ -24,6 +24,7 @@ namespace {
 using qorb::test::CurrentFolder;
 using qorb::test::FileCopy;
 using qorb::test::FileName;
+using qorb::test::FileSpelling;
 using qorb::test::Folder;
 using qorb::test::RegistryTree;
 
@@ -51,17 +52,12 @@ std::wstring RegisteredServer() {
   return buffer;
 }
 
-// What an arrangement made beside the registry, taken away after the test.
-struct Arranged {
-  std::unique_ptr<FileCopy> copy;       // another installation of the stand-in's file
-  std::unique_ptr<CurrentFolder> here;  // a current folder of the test's choice
-};
-
 // What a class key holds before the stand-in registers: made by `arrange`, given the
-// stand-in's own path.
+// stand-in's own path. The spellings of the stand-in's own path, and of other files, are
+// the shared table's (StandInRegistrationOverSpelling).
 struct Holder {
   const char* what;
-  std::function<void(const std::wstring& own, Arranged* made)> arrange;
+  std::function<void(const std::wstring& own)> arrange;
   bool another;  // true: the key is another server's and stays as it is
 };
 // A failing case is named by what it arranges.
@@ -74,8 +70,9 @@ class StandInClassKey : public ::testing::Test {
   void SetUp() override {
     before_ = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey);
     RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
-    dll_ = LoadLibraryW(qorb::test::WindowsPath(QORB_STANDIN_DLL).c_str());
-    ASSERT_NE(dll_, nullptr);
+    std::string failure;
+    dll_ = qorb::test::LoadDll(qorb::test::WindowsPath(QORB_STANDIN_DLL), 0, &failure);
+    ASSERT_NE(dll_, nullptr) << failure;
     wchar_t path[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(dll_, path, MAX_PATH), 0u);
     own_ = path;
@@ -85,11 +82,14 @@ class StandInClassKey : public ::testing::Test {
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"QORB_STANDIN_FOLDER", nullptr);
-    made_ = Arranged();
     if (!link_.empty()) DeleteFileW(link_.c_str());
     EXPECT_TRUE(before_.Restore(HKEY_CLASSES_ROOT, kClassKey));
     if (dll_) FreeLibrary(dll_);
   }
+
+  // Registration takes the class key as arranged when it is free or the stand-in's own
+  // (another: false), and unregistration takes it away; otherwise both leave it as it is.
+  void ExpectTakenOnlyWhenFree(bool another);
 
   using Entry_t = HRESULT(STDAPICALLTYPE*)();
   Entry_t Entry(const char* name) {
@@ -100,7 +100,6 @@ class StandInClassKey : public ::testing::Test {
   HMODULE dll_ = nullptr;
   std::wstring own_;
   std::wstring link_;
-  Arranged made_;
   Entry_t registerServer_ = nullptr;
   Entry_t unregisterServer_ = nullptr;
 };
@@ -108,10 +107,42 @@ class StandInClassKey : public ::testing::Test {
 class StandInRegistrationBeside : public StandInClassKey, public ::testing::WithParamInterface<Holder> {};
 
 TEST_P(StandInRegistrationBeside, TakesOnlyAFreeOrItsOwnClassAndRemovesOnlyItsOwn) {
-  GetParam().arrange(own_, &made_);
-  const std::set<std::string> arranged = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines();
+  ASSERT_NO_FATAL_FAILURE(GetParam().arrange(own_));
+  ExpectTakenOnlyWhenFree(GetParam().another);
+}
 
-  if (GetParam().another) {
+// The class key names a server by one of the table's spellings, with the stand-in's
+// folder the current one and a copy of its file in another folder: the stand-in takes
+// the class when the spelling reaches its own file, and leaves it to another otherwise.
+class StandInRegistrationOverSpelling : public StandInClassKey,
+                                        public ::testing::WithParamInterface<FileSpelling> {};
+
+TEST_P(StandInRegistrationOverSpelling, TakesTheClassOnlyWhenThePathReachesItsOwnFile) {
+  const CurrentFolder here(Folder(own_));
+  ASSERT_TRUE(here.set()) << "cannot make the stand-in's folder the current one";
+  const FileCopy copy(own_);
+  ASSERT_FALSE(copy.Path().empty()) << "no copy of the stand-in's file";
+  const std::wstring spelling = GetParam().spell(own_, copy.Path());
+  ASSERT_FALSE(spelling.empty()) << "the system gives no such spelling";
+  ASSERT_NO_FATAL_FAILURE(Write(Server(), nullptr, spelling));
+  ExpectTakenOnlyWhenFree(!GetParam().sameFile);
+}
+
+std::string TestName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, StandInRegistrationOverSpelling,
+                         ::testing::ValuesIn(qorb::test::FileSpellings()),
+                         [](const ::testing::TestParamInfo<FileSpelling>& info) {
+                           return TestName(info.param.what);
+                         });
+
+void StandInClassKey::ExpectTakenOnlyWhenFree(bool another) {
+  const std::set<std::string> arranged = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines();
+  if (another) {
     EXPECT_EQ(registerServer_(), kTakenByAnother);
     EXPECT_EQ(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines(), arranged);
     EXPECT_EQ(unregisterServer_(), S_OK);
@@ -127,38 +158,22 @@ TEST_P(StandInRegistrationBeside, TakesOnlyAFreeOrItsOwnClassAndRemovesOnlyItsOw
 }
 
 const Holder kHolders[] = {
-    {"nothing", [](const std::wstring&, Arranged*) {}, false},
+    {"nothing", [](const std::wstring&) {}, false},
     {"an empty server key of a class without a server",
-     [](const std::wstring&, Arranged*) {
+     [](const std::wstring&) {
        Write(kClassKey, nullptr, L"IVI Configuration Store (stand-in)");
        Write(Server(), nullptr, L"");
        Write(Server(), L"ThreadingModel", L"Both");
      },
      false},
-    {"its own path in capitals",
-     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, qorb::test::InCapitals(own)); }, false},
-    {"its own path quoted, with blanks",
-     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, L"  \"" + own + L"\" "); }, false},
-    {"its own path with forward slashes and a detour",
-     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, qorb::test::WithDetour(own)); },
-     false},
     {"its own path through an environment reference",
-     [](const std::wstring& own, Arranged*) {
+     [](const std::wstring& own) {
        SetEnvironmentVariableW(L"QORB_STANDIN_FOLDER", Folder(own).c_str());
        Write(Server(), nullptr, L"%QORB_STANDIN_FOLDER%\\" + FileName(own), REG_EXPAND_SZ);
      },
      false},
-    {"its own path in short form",
-     [](const std::wstring& own, Arranged*) {
-       const std::wstring shortPath = qorb::test::ShortForm(own);
-       ASSERT_FALSE(shortPath.empty());
-       Write(Server(), nullptr, shortPath);
-     },
-     false},
-    {"its own path with the \\\\?\\ prefix",
-     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, qorb::test::Verbatim(own)); }, false},
     {"another server's path",
-     [](const std::wstring&, Arranged*) {
+     [](const std::wstring&) {
        Write(kClassKey, nullptr, L"IviConfigStore Class");
        Write(Server(), nullptr, L"C:\\Program Files\\IVI Foundation\\IVI\\Bin\\IviConfigServer.dll");
        Write(Server(), L"ThreadingModel", L"Both");
@@ -166,51 +181,23 @@ const Holder kHolders[] = {
      },
      true},
     {"another server's path through an environment reference",
-     [](const std::wstring&, Arranged*) {
+     [](const std::wstring&) {
        Write(Server(), nullptr, L"%ProgramFiles%\\IVI Foundation\\IVI\\Bin\\IviConfigServer.dll", REG_EXPAND_SZ);
      },
      true},
-    {"a server of the same file name in another folder",
-     [](const std::wstring& own, Arranged*) {
-       Write(Server(), nullptr, L"C:\\windows\\system32\\" + FileName(own));
-     },
-     true},
-    {"a bare file name, found by a search the registry does not show",
-     [](const std::wstring& own, Arranged*) { Write(Server(), nullptr, FileName(own)); }, true},
-    {"a bare file name behind the \\\\?\\ prefix, with its folder the current one",
-     [](const std::wstring& own, Arranged* made) {
-       made->here = std::make_unique<CurrentFolder>(Folder(own));
-       ASSERT_TRUE(made->here->set());
-       Write(Server(), nullptr, qorb::test::Verbatim(FileName(own)));
-     },
-     true},
-    {"a name relative to its drive behind the \\\\?\\ prefix, with its folder the current one",
-     [](const std::wstring& own, Arranged* made) {
-       made->here = std::make_unique<CurrentFolder>(Folder(own));
-       ASSERT_TRUE(made->here->set());
-       Write(Server(), nullptr, qorb::test::Verbatim(own.substr(0, 2) + FileName(own)));
-     },
-     true},
-    {"a copy of its file in another folder",
-     [](const std::wstring& own, Arranged* made) {
-       made->copy = std::make_unique<FileCopy>(own);
-       ASSERT_FALSE(made->copy->Path().empty()) << "no copy of " << own;
-       Write(Server(), nullptr, made->copy->Path());
-     },
-     true},
     {"a local server",
-     [](const std::wstring&, Arranged*) {
+     [](const std::wstring&) {
        Write(std::wstring(kClassKey) + L"\\LocalServer32", nullptr, L"C:\\ivi\\server.exe");
      },
      true},
     {"an empty server key beside a ProgID",
-     [](const std::wstring&, Arranged*) {
+     [](const std::wstring&) {
        Write(Server(), nullptr, L"");
        Write(std::wstring(kClassKey) + L"\\ProgID", nullptr, L"IviConfigServer.IviConfigStore.1");
      },
      true},
     {"an empty server key in a class with an AppID",
-     [](const std::wstring&, Arranged*) {
+     [](const std::wstring&) {
        Write(Server(), nullptr, L"");
        Write(kClassKey, L"AppID", L"{00000000-0000-0000-0000-000000000001}");
      },
@@ -219,9 +206,7 @@ const Holder kHolders[] = {
 
 INSTANTIATE_TEST_SUITE_P(Holders, StandInRegistrationBeside, ::testing::ValuesIn(kHolders),
                          [](const ::testing::TestParamInfo<Holder>& info) {
-                           std::string name;
-                           for (const char* c = info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
-                           return name;
+                           return TestName(info.param.what);
                          });
 
 // What another server keeps in the class key beside the stand-in's entries: made by
@@ -238,12 +223,12 @@ class StandInUnregistrationBeside : public StandInClassKey, public ::testing::Wi
 // and nothing else: another server's keys and values stay exactly as they were, and the
 // class key with them.
 TEST_P(StandInUnregistrationBeside, RemovesOnlyWhatTheStandInWrote) {
-  GetParam().arrange();
+  ASSERT_NO_FATAL_FAILURE(GetParam().arrange());
   const std::set<std::string> others = RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines();
   ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey), ERROR_SUCCESS);
 
   ASSERT_EQ(registerServer_(), S_OK);
-  GetParam().arrange();
+  ASSERT_NO_FATAL_FAILURE(GetParam().arrange());
   ASSERT_EQ(RegisteredServer(), own_);
   ASSERT_EQ(unregisterServer_(), S_OK);
   EXPECT_EQ(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Lines(), others);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/paths/loaded_dll.h"
 #include "tests/paths/windows_path.h"
 
 namespace {
@@ -142,8 +143,9 @@ TEST(MessageTable, LacksIdsOutsideTheTable) {
 class DriverDll : public ::testing::Test {
  protected:
   void SetUp() override {
-    dll_ = LoadLibraryExW(DriverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(dll_, nullptr);
+    std::string failure;
+    dll_ = qorb::test::LoadDll(DriverPath(), LOAD_LIBRARY_AS_DATAFILE, &failure);
+    ASSERT_NE(dll_, nullptr) << failure;
   }
   void TearDown() override {
     if (dll_) FreeLibrary(dll_);
