@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
-# test-loop.sh [--jobs N] [--busy] [--flavour F] RUNS: runs one flavour's tests (windows by
-# default, built first) RUNS times in a row, to find failures that come only now and then.
+# test-loop.sh [--jobs N] [--busy] [--flavour F] [--regex R] RUNS: runs one flavour's tests
+# (windows by default, built first) RUNS times in a row, to find failures that come only now
+# and then.
 # Each failing run keeps its whole CTest log in build/F/loop/run-K.log; at the end a line
 # per run (failed tests, time) and the counts: runs that passed, runs that failed, and how
 # often each test failed.
 #   --jobs N   tests at once (default: as tools/test.sh, every core)
 #   --busy     keeps every core busy with a CPU-bound process besides the tests, so that
 #              failures that come with a loaded machine show up
+#   --regex R  only the tests whose names match R (as ctest -R)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QORB_JOBS:-$(nproc)}
 busy=no
 flavour=windows
+select=()
 while [ $# -gt 1 ]; do
   case $1 in
     --jobs) jobs=$2; shift 2 ;;
     --busy) busy=yes; shift ;;
     --flavour) flavour=$2; shift 2 ;;
+    --regex) select=(-R "$2"); shift 2 ;;
     *) break ;;
   esac
 done
 runs=${1:-}
 case "$runs$jobs" in
-  '' | *[!0-9]*) echo "usage: test-loop.sh [--jobs N] [--busy] [--flavour F] RUNS" >&2; exit 2 ;;
+  '' | *[!0-9]*) echo "usage: test-loop.sh [--jobs N] [--busy] [--flavour F] [--regex R] RUNS" >&2; exit 2 ;;
 esac
 [ "$runs" -gt 0 ] && [ "$jobs" -gt 0 ] ||
   { echo "test-loop: RUNS and N must be positive" >&2; exit 2; }
@@ -52,13 +56,13 @@ if [ $busy = yes ]; then
   done
 fi
 
-echo "test-loop: $runs runs of the $flavour tests, $jobs at once$([ $busy = yes ] && echo ", every core kept busy")"
+echo "test-loop: $runs runs of the $flavour tests${select[1]:+ matching ${select[1]}}, $jobs at once$([ $busy = yes ] && echo ", every core kept busy")"
 failed_runs=0
 declare -A failures=()
 for k in $(seq "$runs"); do
   log=$logs/run-$k.log
   begin=$SECONDS
-  (cd "$dir" && exec setsid ctest -j "$jobs" --output-on-failure --no-tests=error) >"$log" 2>&1 &
+  (cd "$dir" && exec setsid ctest -j "$jobs" "${select[@]}" --output-on-failure --no-tests=error) >"$log" 2>&1 &
   run_group=$!
   wait "$run_group"
   rc=$?

@@ -56,21 +56,29 @@ class CardEmulator::Impl : public RequestSink {
     all.clear();  // joins each
   }
 
+  // The module handles the request before it is recorded, so a test that saw the
+  // record also sees what the request did to the module.
   PlannedReply OnRequest(const RecordedRequest& request) override {
     PlannedReply plan;
     std::shared_ptr<GenericModule> module;
     bool scripted = false;
     {
       std::lock_guard<std::mutex> l(mutex_);
-      requests_.push_back(request);
-      changed_.notify_all();
       plan.fault = TakeFault(request);
       scripted = TakeScript(request, plan.reply);
       if (!scripted) module = ModuleAt(request.slot);
     }
-    if (scripted) return plan;
-    plan.reply = module ? module->Handle(request.opcode, request.body) : EmptySlotReply(request);
+    if (!scripted) plan.reply = module ? module->Handle(request.opcode, request.body) : EmptySlotReply(request);
+    std::lock_guard<std::mutex> l(mutex_);
+    requests_.push_back(request);
+    plan.releasesBefore = releases_;
+    changed_.notify_all();
     return plan;
+  }
+
+  bool WaitForRelease(std::uint64_t releasesBefore, std::chrono::milliseconds timeout) override {
+    std::unique_lock<std::mutex> l(mutex_);
+    return changed_.wait_for(l, timeout, [&] { return releases_ > releasesBefore; });
   }
 
   void OnProtocolError() override {
@@ -94,9 +102,13 @@ class CardEmulator::Impl : public RequestSink {
   std::map<std::uint8_t, std::shared_ptr<GenericModule>> modules_;
   int accepted_ = 0;
   int protocolErrors_ = 0;
+  std::uint64_t releases_ = 0;
 
+  // Only the accepting thread adds to the list; only it and the destructor (after
+  // joining it) remove from it, so a connection in the list outlives any lock held on it.
   std::mutex connectionsMutex_;
   std::vector<std::unique_ptr<MainframeConnection>> connections_;
+  int nextConnectionId_ = 0;
 
  private:
   void AcceptLoop() {
@@ -107,22 +119,25 @@ class CardEmulator::Impl : public RequestSink {
     }
   }
 
+  // A connection joins the list, then the count, before its thread starts, so
+  // neither the count nor a request it records can run ahead of what
+  // DropConnections reaches (a drop before the start just ends it at once).
   void AcceptPending() {
     for (;;) {
       net::Socket s = net::Accept(listener_);
       if (!s.Valid()) return;
-      int id;
-      {
-        std::lock_guard<std::mutex> l(mutex_);
-        id = accepted_++;
-      }
-      auto connection = std::make_unique<MainframeConnection>(id, std::move(s), *this);
-      connection->Start();
+      MainframeConnection* connection;
       {
         std::lock_guard<std::mutex> l(connectionsMutex_);
-        connections_.push_back(std::move(connection));
+        connections_.push_back(std::make_unique<MainframeConnection>(nextConnectionId_++, std::move(s), *this));
+        connection = connections_.back().get();
       }
-      changed_.notify_all();
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        ++accepted_;
+        changed_.notify_all();
+      }
+      connection->Start();
     }
   }
 
@@ -230,6 +245,12 @@ void CardEmulator::Script(std::uint32_t opcode, Reply reply, int times,
 void CardEmulator::AddFault(const FaultRule& rule) {
   std::lock_guard<std::mutex> l(impl_->mutex_);
   impl_->faults_.push_back(rule);
+}
+
+void CardEmulator::ReleaseHeld() {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  ++impl_->releases_;
+  impl_->changed_.notify_all();
 }
 
 void CardEmulator::ClearScriptsAndFaults() {

@@ -69,6 +69,7 @@ enum class Fault {
   kCloseMidFrame,       // reply header and half its payload, then close
   kStopReading,         // no reply, and nothing more is read from the connection
   kNeverAnswer,         // no reply; later requests are answered as usual
+  kHold,                // the reply waits for ReleaseHeld (nothing more is read meanwhile)
 };
 
 struct FaultRule {
@@ -111,11 +112,17 @@ class CardEmulator {
   void AddFault(const FaultRule& rule);
   void ClearScriptsAndFaults();
 
+  // Sends the replies that kHold withholds, of every request recorded so far.
+  void ReleaseHeld();
+
+  // A request is recorded once its module has handled it, and only on a connection
+  // that DropConnections reaches: what a test sees recorded, a drop can end.
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
   // True once at least `count` requests were recorded; false at the deadline.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
-  // Connections accepted so far / still open.
+  // Connections accepted so far / still open. A connection is counted only once
+  // DropConnections reaches it.
   int AcceptedConnections() const;
   int OpenConnections() const;
   bool WaitForConnections(int accepted, std::chrono::milliseconds timeout) const;

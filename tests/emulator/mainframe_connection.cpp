@@ -108,6 +108,9 @@ bool MainframeConnection::Answer(const RecordedRequest& request, PlannedReply pl
     switch (f.fault) {
       case Fault::kNeverAnswer:
         return true;
+      case Fault::kHold:
+        if (!AwaitRelease(plan.releasesBefore)) return false;
+        break;
       case Fault::kStopReading:
         reading_ = false;
         return true;
@@ -181,6 +184,14 @@ bool MainframeConnection::Pause(std::chrono::milliseconds duration) const {
     if (now >= end) return true;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         end - now, std::chrono::milliseconds(kTickMs)));
+  }
+  return false;
+}
+
+// False when the emulator stops first.
+bool MainframeConnection::AwaitRelease(std::uint64_t releasesBefore) {
+  while (!stop_) {
+    if (sink_.WaitForRelease(releasesBefore, std::chrono::milliseconds(kTickMs))) return true;
   }
   return false;
 }

@@ -21,6 +21,9 @@ namespace emu {
 struct PlannedReply {
   Reply reply;
   std::optional<FaultRule> fault;
+  // How many releases of held replies came before the request was recorded; a
+  // kHold reply goes out after the next one.
+  std::uint64_t releasesBefore = 0;
 };
 
 class RequestSink {
@@ -30,6 +33,9 @@ class RequestSink {
   virtual PlannedReply OnRequest(const RecordedRequest& request) = 0;
   // The peer sent something that is not a frame or not a preamble.
   virtual void OnProtocolError() = 0;
+  // True once held replies were released more than `releasesBefore` times; waits
+  // at most `timeout` for it.
+  virtual bool WaitForRelease(std::uint64_t releasesBefore, std::chrono::milliseconds timeout) = 0;
 };
 
 class MainframeConnection {
@@ -52,6 +58,7 @@ class MainframeConnection {
   bool Answer(const RecordedRequest& request, PlannedReply plan);
   bool SendBytes(const std::vector<std::uint8_t>& bytes, std::chrono::milliseconds gap);
   bool Pause(std::chrono::milliseconds duration) const;
+  bool AwaitRelease(std::uint64_t releasesBefore);
 
   const int id_;
   net::Socket socket_;

@@ -19,15 +19,14 @@ inline void Patient(SlotConnectionManager& manager) {
   manager.SetTimeout(static_cast<std::int32_t>(kPatient.count()), 0);
 }
 
-inline void Short(SlotConnectionManager& manager) {
-  manager.SetTimeout(0, static_cast<std::int32_t>(std::chrono::nanoseconds(kShort).count()));
-}
-
 // The short time-out for the exchange that is to time out in its scope, the patient
-// one again after it.
+// one again after it. The only way a test shortens the wait, so that no exchange after
+// the one meant to time out is left with the short time-out.
 class ShortWait {
  public:
-  explicit ShortWait(SlotConnectionManager& manager) : manager_(manager) { Short(manager_); }
+  explicit ShortWait(SlotConnectionManager& manager) : manager_(manager) {
+    manager_.SetTimeout(0, static_cast<std::int32_t>(std::chrono::nanoseconds(kShort).count()));
+  }
   ShortWait(const ShortWait&) = delete;
   ShortWait& operator=(const ShortWait&) = delete;
   ~ShortWait() { Patient(manager_); }

@@ -2,6 +2,7 @@
 // card slot, and the questions to every mainframe; their order and where they stop.
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,21 +127,26 @@ class TwoMainframes : public ::testing::Test {
   ImpRTDSimulatorState state;
 };
 
+// The first card withholds its reply until the second card got its request: a reset
+// that read each reply before sending the next request would never get that far.
 TEST_F(TwoMainframes, ResetSendsToEveryCardBeforeReadingAReply) {
   ImpRTDSimulatorInherentCapabilityUtility utility(library, state);
-  emu::FaultRule silent;
-  silent.fault = emu::Fault::kNeverAnswer;
-  silent.opcode = emu::kOpModuleReset;
-  mainframes[0]->AddFault(silent);
-  mainframes[1]->ClearRequests();
-  {
-    exchange_waits::ShortWait firstCardSilent(*library.slotManager);
-    EXPECT_EQ(static_cast<std::int32_t>(0xBAAD001A), StatusOf([&] { return utility.Reset(); }));
+  emu::FaultRule held;
+  held.fault = emu::Fault::kHold;
+  held.opcode = emu::kOpModuleReset;
+  mainframes[0]->AddFault(held);
+  for (auto& mainframe : mainframes) mainframe->ClearRequests();
+  auto reset = std::async(std::launch::async, [&] { return StatusOf([&] { return utility.Reset(); }); });
+  // A release lets go only of replies held so far: the first card's request is
+  // waited for too.
+  const bool sentUpFront = mainframes[1]->WaitForRequests(1, exchange_waits::kPatient) &&
+                           mainframes[0]->WaitForRequests(1, exchange_waits::kPatient);
+  mainframes[0]->ReleaseHeld();
+  EXPECT_TRUE(sentUpFront) << "the second card got no request while the first one's reply was awaited";
+  EXPECT_EQ(0, reset.get());
+  for (int mainframe = 0; mainframe < 2; ++mainframe) {
+    EXPECT_EQ(std::vector<std::uint32_t>{emu::kOpModuleReset}, Sent(mainframe, kCardSlot)) << mainframe;
   }
-  // The first card never answers, yet the second got its request: the emulator records
-  // it from a thread of its own, which may not have come to it yet.
-  ASSERT_TRUE(mainframes[1]->WaitForRequests(1, exchange_waits::kPatient));
-  EXPECT_EQ(std::vector<std::uint32_t>{emu::kOpModuleReset}, Sent(1, kCardSlot));
 }
 
 TEST_F(TwoMainframes, ResetReportsAWarningOfTheFirstCardDespiteSuccessOfTheSecond) {

@@ -15,6 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+// Only bounds a failing test.
+constexpr auto kPatient = 10s;
+// Long enough for a reply that was not withheld to arrive on an idle machine.
+constexpr auto kNothingComes = 200ms;
 
 std::int32_t StatusOf(const emu::RawClient::ReceivedReply& r) {
   EXPECT_TRUE(r.arguments);
@@ -123,6 +127,44 @@ TEST_F(CardEmulatorTest, ConnectionsAreServedAtOnceWithTheirOwnCounters) {
   emulator.DropConnections();
   EXPECT_TRUE(a.WaitClosed(2s));
   EXPECT_TRUE(b.WaitClosed(2s));
+}
+
+// A held reply waits for the release, while the module has handled the request by
+// the time it is recorded.
+TEST_F(CardEmulatorTest, HeldReplyGoesOutAfterTheReleaseOnly) {
+  emu::FaultRule hold;
+  hold.fault = emu::Fault::kHold;
+  hold.opcode = emu::kOpModuleOpen;
+  emulator.AddFault(hold);
+  emu::RawClient c(emulator.Address(), emulator.Port());
+  c.SendRequest(3, emu::kOpModuleOpen);
+  ASSERT_TRUE(emulator.WaitForRequests(1, kPatient));
+  EXPECT_TRUE(emulator.Module(3)->IsOpen());
+  EXPECT_FALSE(c.ReadReply(kNothingComes)) << "the reply went out before the release";
+  EXPECT_EQ(c.LastError(), emu::RawClient::ReadError::kTimeout);
+  emulator.ReleaseHeld();
+  auto r = c.ReadReply(kPatient);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(StatusOf(*r), 0);
+  EXPECT_EQ(StatusOf(c.Call(3, emu::kOpModuleOpen, {}, kPatient)), 0);  // the hold was used up
+}
+
+// Whatever a test sees recorded, a drop reaches: each connection is in the list
+// that DropConnections walks before it can record a request.
+TEST_F(CardEmulatorTest, DropEndsEveryConnectionWhoseRequestWasRecorded) {
+  constexpr int kClients = 8;
+  emu::FaultRule hold;
+  hold.fault = emu::Fault::kHold;
+  hold.times = emu::kAlways;
+  emulator.AddFault(hold);
+  std::vector<std::unique_ptr<emu::RawClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<emu::RawClient>(emulator.Address(), emulator.Port(), kPatient));
+    clients.back()->SendRequest(3, emu::kOpModuleType);
+  }
+  ASSERT_TRUE(emulator.WaitForRequests(kClients, kPatient));
+  emulator.DropConnections();
+  for (int i = 0; i < kClients; ++i) EXPECT_TRUE(clients[i]->WaitClosed(kPatient)) << "client " << i;
 }
 
 TEST_F(CardEmulatorTest, BytesThatAreNoFrameCloseTheConnection) {

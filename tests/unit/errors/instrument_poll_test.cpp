@@ -138,8 +138,10 @@ TEST_F(InstrumentPollTest, TransportFailuresAndOddRepliesAreReturned) {
   silent.fault = emu::Fault::kNeverAnswer;
   silent.opcode = OpErrorCount;
   mainframe->AddFault(silent);
-  exchange_waits::Short(*session.slotManager);
-  EXPECT_EQ(Queue().CheckStatus(0), StackErrTimeout);
+  {
+    exchange_waits::ShortWait onlyTheSilentCount(*session.slotManager);
+    EXPECT_EQ(Queue().CheckStatus(0), StackErrTimeout);
+  }
   EXPECT_TRUE(Queue().Records().empty());
   EXPECT_EQ(Queue().Current().code, 0);
 }

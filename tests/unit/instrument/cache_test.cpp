@@ -1,5 +1,8 @@
 // The settings cache is written only when the card accepted a value, and read back
 // only where a reply brings none.
+#include <cstdint>
+#include <vector>
+
 #include "access/slot_connection_manager.h"
 #include "access/stack_errors.h"
 #include "access/status_codes.h"
@@ -12,6 +15,8 @@ namespace {
 
 constexpr std::int32_t kCardRefusal = static_cast<std::int32_t>(0x800B800E);
 constexpr std::int32_t kCardWarning = 0x000B8005;
+constexpr std::uint32_t kOpPutOutput = 0x000B0100;
+constexpr std::uint32_t kOpGetMode = 0x000B010E;
 
 class CacheTest : public InstrumentTest {
  protected:
@@ -119,20 +124,23 @@ TEST_F(CacheTest, LostReplyCostsOnlyItsOwnOperation) {
   LibRTDSimulatorChannel& channel = Channel("CH3");
   emu::FaultRule lost;
   lost.fault = emu::Fault::kNeverAnswer;
-  lost.opcode = 0x000B0100;
+  lost.opcode = kOpPutOutput;
   mainframe->AddFault(lost);
   {
     exchange_waits::ShortWait onlyTheLostReply(*root->Session().slotManager);
     EXPECT_EQ(CodeOf([&] { channel.put_Output(60.0); }), StackErrTimeout);
   }
-  // The short wait covered the lost exchange alone.
-  ASSERT_TRUE(mainframe->WaitForRequests(1, exchange_waits::kPatient));
-  EXPECT_EQ(CardRequests().size(), 1u);
   EXPECT_EQ(Record(3).Output, 99999.0);
 
   std::int32_t mode = -1;
   EXPECT_EQ(root->get_Mode(&mode), 0);
   EXPECT_EQ(mode, 1000);
+  // The emulator records each request before it answers it, and a connection's
+  // requests in the order they came: now that the next operation got its answer, a
+  // second try of the lost one would be on record before it.
+  std::vector<std::uint32_t> sent;
+  for (const emu::RecordedRequest& r : CardRequests()) sent.push_back(r.opcode);
+  EXPECT_EQ(sent, (std::vector<std::uint32_t>{kOpPutOutput, kOpGetMode}));
   EXPECT_EQ(Channel("CH3").put_Output(70.0), 0);
   EXPECT_EQ(Record(3).Output, 70.0);
   EXPECT_EQ(root->Close(), 0);

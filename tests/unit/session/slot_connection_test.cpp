@@ -21,13 +21,14 @@
 #include "access/status_codes.h"
 #include "tests/emulator/card_emulator.h"
 #include "tests/emulator/emu_body.h"
+#include "tests/unit/exchange_waits.h"
 
 namespace {
 
 using std::chrono::seconds;
 constexpr std::int32_t kRtd = 10;
-// Generous deadlines: they only bound a failing test.
-constexpr auto kDeadline = seconds(10);
+// Only bounds a failing test.
+constexpr auto kDeadline = exchange_waits::kPatient;
 
 std::shared_ptr<emu::GenericModule> Card(std::int32_t type = kRtd) {
   return std::make_shared<emu::GenericModule>(type);
@@ -236,8 +237,10 @@ TEST_F(SlotConnectionTest, SilentCardTimesOut) {
   silent.fault = emu::Fault::kNeverAnswer;
   silent.opcode = kOpen;
   mainframe->AddFault(silent);
-  EXPECT_EQ(Manager().SetTimeout(0, 250000000), kSuccess);
-  EXPECT_EQ(Manager().OpenSlots({0}), StackErrTimeout);
+  {
+    exchange_waits::ShortWait onlyTheSilentOpen(Manager());
+    EXPECT_EQ(Manager().OpenSlots({0}), StackErrTimeout);
+  }
   EXPECT_EQ(Manager().Disconnect(), kSuccess);
 }
 
@@ -251,8 +254,10 @@ TEST_F(SlotConnectionTest, CloseAfterAnUnansweredExchangeDoesNotWaitAgain) {
   silent.fault = emu::Fault::kNeverAnswer;
   silent.times = emu::kAlways;
   mainframe->AddFault(silent);
-  EXPECT_EQ(Manager().SetTimeout(0, 250000000), kSuccess);
-  EXPECT_EQ(Manager().OpenSlots({0}), StackErrTimeout);
+  {
+    exchange_waits::ShortWait onlyTheSilentOpen(Manager());
+    EXPECT_EQ(Manager().OpenSlots({0}), StackErrTimeout);
+  }
   // Far longer than the guard: a wait for a close reply would show.
   EXPECT_EQ(Manager().SetTimeout(600, 0), kSuccess);
   auto close = std::async(std::launch::async, [&] { return Manager().Disconnect(); });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,32 @@ TEST(EmulatorFaults, PeerThatStopsReadingCannotHoldASendPastItsTimeOut) {
     if (result >= 0) result = StackFlush(e.Session());
   }
   EXPECT_EQ(result, StackErrTimeout);
+}
+
+// A peer that closes while its reply is awaited ends the wait at once, whether the
+// receive waits for one index or for any: the result is the lost connection, where a
+// wait that missed the close would end at the patient time-out instead.
+TEST(EmulatorFaults, PeerClosingWhileAReplyIsAwaitedEndsTheWait) {
+  for (const std::int32_t awaited : {0, -1}) {
+    SCOPED_TRACE(awaited == 0 ? "the index's reply" : "any index's reply");
+    EmulatorSession e({kSlot});
+    ASSERT_TRUE(e.Opened());
+    e.SetTimeout(exchange_waits::kPatient);
+    emu::FaultRule hold;
+    hold.fault = emu::Fault::kHold;
+    e.Emulator().AddFault(hold);
+    ASSERT_EQ(StackSendRequest(e.Session(), 0, OpModuleType, ""), 0);
+    auto received = std::async(std::launch::async, [&] {
+      std::int32_t index = awaited;
+      std::int32_t status = 0;
+      return StackReceiveReply(e.Session(), &index, StackReplyCode(OpModuleType), "%4", &status);
+    });
+    // The receive sends the request first; once it is recorded the receive waits (or
+    // is about to), and the drop reaches its connection.
+    ASSERT_TRUE(e.Emulator().WaitForRequests(1, exchange_waits::kPatient));
+    e.Emulator().DropConnections();
+    EXPECT_EQ(received.get(), StackErrConnectionLost);
+  }
 }
 
 TEST(EmulatorFaults, SlotsOfOneMainframeShareOneConnection) {
