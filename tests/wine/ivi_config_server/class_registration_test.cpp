@@ -319,6 +319,11 @@ class StandInObjectClasses : public StandInClassKey {
       info->ReleaseTypeAttr(attributes);
     }
     for (const std::wstring& path : paths_) before_[path] = RegistryTree::Read(HKEY_CLASSES_ROOT, path).Lines();
+    // The test prefix has no registration of the library or the classes beside this test's
+    // (one left by an earlier test, whose unregistration failed to take it, shows here).
+    for (const std::wstring& path : paths_) {
+      ASSERT_TRUE(before_[path].empty()) << "registered before the test: " << std::string(path.begin(), path.end());
+    }
   }
 
   static std::wstring Guid(REFGUID guid) {
