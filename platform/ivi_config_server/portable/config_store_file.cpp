@@ -10,12 +10,15 @@ namespace config_store {
 namespace {
 
 constexpr char kBlanks[] = " \t";
+// What Trim takes from both ends: blanks, and a carriage return that stands before blanks
+// at a line's end (so that no value ends with one, which the file could not carry back).
+constexpr char kTrimmed[] = " \t\r";
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 std::string Trim(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
+  const std::size_t first = text.find_first_not_of(kTrimmed);
   if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(kTrimmed) - first + 1);
 }
 
 bool SameWord(const std::string& a, const char* b) {

@@ -1,8 +1,8 @@
 // The store file of the IVI Configuration Server stand-in: a small text format of our own.
 //
 // One item per line; lines end in LF or CR LF, and a UTF-8 byte order mark at the start is
-// passed over. Blanks (spaces, tabs) around items do not count. Empty lines and lines that
-// start with "#" or ";" are comments.
+// passed over. Blanks (spaces, tabs) and carriage returns around items do not count.
+// Empty lines and lines that start with "#" or ";" are comments.
 //
 //   [<Kind> <name>]        opens a section: DriverSession, LogicalName, HardwareAsset,
 //                          SoftwareModule or PublishedAPI, with its name (the rest of the line)

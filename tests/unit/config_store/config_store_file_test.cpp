@@ -249,7 +249,8 @@ TEST(ConfigStoreFile, ReadsSoftwareModulesWithTheirPublishedApisAndNestedPhysica
 // that gives the same text.
 TEST(ConfigStoreWriter, WhatIsWrittenReadsBackAsTheSameStore) {
   const char* cases[] = {kBench, kModules, "", "[DriverSession s]\nSoftwareModule = gone\n",
-                         "[DriverSession r]\nSetting Real x = 0.1\nSetting Real y = -1e300\n"};
+                         "[DriverSession r]\nSetting Real x = 0.1\nSetting Real y = -1e300\n",
+                         "[SoftwareModule m]\nDescription = a carriage return before blanks\r \n"};
   for (const char* text : cases) {
     ConfigStoreData first;
     ParseError error;
