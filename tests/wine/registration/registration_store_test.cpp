@@ -4,6 +4,8 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "registration/com_call_error.h"
 #include "registration_fixture.h"
 #include "tests/wine/com_module/registry_tree.h"
@@ -33,12 +35,33 @@ DispatchObject Module(const DispatchObject& store) {
       .ObjectProperty(L"Item", Arguments(DispatchArgument::Text(L"QORBRTDSimulator")));
 }
 
-// The other entries of kOtherEntries, all still there.
-void ExpectOtherEntries(const DispatchObject& store) {
+// The session that a session or logical name resolves to in the store, by its Name;
+// empty when the store cannot resolve it.
+std::wstring SessionName(const DispatchObject& store, const wchar_t* name) {
+  try {
+    const DispatchObject session = DispatchObject(
+        [&] {
+          ComVariant value = store.Call(L"GetDriverSession", Arguments(DispatchArgument::Text(name)));
+          ComPtr<IDispatch> object;
+          registration::ThrowIfFailed(V_DISPATCH(value.Get())->QueryInterface(IID_IDispatch, object.OutVoid()));
+          return object;
+        }());
+    return TextProperty(session, L"Name");
+  } catch (const registration::ComCallError&) {
+    return std::wstring();
+  }
+}
+
+// The other entries of kOtherEntries, all still there, as the server reads them and in
+// the file's own sections.
+void ExpectOtherEntries(const DispatchObject& store, const std::string& file) {
   EXPECT_TRUE(Holds(store, L"SoftwareModules", L"OtherDriver"));
-  EXPECT_TRUE(Holds(store, L"HardwareAssets", L"Bench1"));
-  EXPECT_TRUE(Holds(store, L"DriverSessions", L"OtherSession"));
-  EXPECT_TRUE(Holds(store, L"LogicalNames", L"OtherLogical"));
+  EXPECT_EQ(SessionName(store, L"OtherSession"), L"OtherSession");
+  EXPECT_EQ(SessionName(store, L"OtherLogical"), L"OtherSession");
+  for (const char* section : {"[SoftwareModule OtherDriver]", "[HardwareAsset Bench1]",
+                              "[DriverSession OtherSession]", "[LogicalName OtherLogical]"}) {
+    EXPECT_NE(file.find(section), std::string::npos) << section << " is gone from:\n" << file;
+  }
 }
 
 class RegistrationStore : public ::testing::Test {
@@ -56,15 +79,17 @@ TEST_F(RegistrationStore, AddGivesTheModuleWithTheDriversValues) {
   EXPECT_EQ(run.err, "");
   try {
     const DispatchObject store = fixture_.ReadStore();
-    ExpectOtherEntries(store);
+    ExpectOtherEntries(store, fixture_.MasterStoreText());
     const DispatchObject module = Module(store);
     EXPECT_EQ(TextProperty(module, L"Name"), L"QORBRTDSimulator");
     EXPECT_EQ(TextProperty(module, L"Prefix"), L"QORBRTDSimulator");
     EXPECT_EQ(TextProperty(module, L"ProgID"), L"QORBRTDSimulator.QORBRTDSimulator");
     EXPECT_EQ(TextProperty(module, L"ModulePath64"), L"QORBRTDSimulator.dll");
     EXPECT_EQ(TextProperty(module, L"ModulePath32"), L"");
-    EXPECT_EQ(TextProperty(module, L"SupportedInstrumentModels"), L"qm3300_4251");
-    EXPECT_NE(TextProperty(module, L"Description").find(L"QORBRTDSimulator"), std::wstring::npos);
+    // The driver's own texts.
+    EXPECT_EQ(TextProperty(module, L"SupportedInstrumentModels"), L"qm3300-4251");
+    EXPECT_EQ(TextProperty(module, L"Description"),
+              L"Software driver to interface with Norvane Instruments Tavelin RTDSimulator instruments");
     const DispatchObject apis = module.ObjectProperty(L"PublishedAPIs");
     ASSERT_EQ(LongProperty(apis, L"Count"), 2);
     std::set<std::wstring> types;
@@ -95,7 +120,7 @@ TEST_F(RegistrationStore, AddTwiceGivesOneModuleAndOneGlobalApiPerType) {
   EXPECT_EQ(modules, 2);  // OtherDriver and ours
   EXPECT_EQ(CountOf(twice, L"PublishedAPIs"), apis);
   EXPECT_EQ(LongProperty(Module(twice).ObjectProperty(L"PublishedAPIs"), L"Count"), 2);
-  ExpectOtherEntries(twice);
+  ExpectOtherEntries(twice, fixture_.MasterStoreText());
 }
 
 TEST_F(RegistrationStore, AddReplacesAModuleOfTheSameName) {
@@ -114,9 +139,12 @@ TEST_F(RegistrationStore, RemoveTakesTheModuleAloneAndKeepsItsSessions) {
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const DispatchObject store = fixture_.ReadStore();
   EXPECT_FALSE(Holds(store, L"SoftwareModules", L"QORBRTDSimulator"));
-  ExpectOtherEntries(store);
-  EXPECT_TRUE(Holds(store, L"DriverSessions", L"RtdSession"));
-  EXPECT_TRUE(Holds(store, L"LogicalNames", L"RtdLogical"));
+  ExpectOtherEntries(store, fixture_.MasterStoreText());
+  const std::string file = fixture_.MasterStoreText();
+  EXPECT_NE(file.find("[DriverSession RtdSession]"), std::string::npos) << file;
+  EXPECT_NE(file.find("[LogicalName RtdLogical]"), std::string::npos) << file;
+  EXPECT_EQ(file.find("[SoftwareModule QORBRTDSimulator]"), std::string::npos) << file;
+  EXPECT_EQ(SessionName(store, L"RtdLogical"), L"RtdSession");
   EXPECT_EQ(CountOf(store, L"PublishedAPIs"), apisBefore);
 }
 
@@ -135,7 +163,7 @@ TEST_F(RegistrationStore, AddThenRemoveKeepsThePublishedApis) {
   const DispatchObject store = fixture_.ReadStore();
   EXPECT_EQ(CountOf(store, L"PublishedAPIs"), apis);
   EXPECT_EQ(CountOf(store, L"SoftwareModules"), 1);
-  ExpectOtherEntries(store);
+  ExpectOtherEntries(store, fixture_.MasterStoreText());
 }
 
 // The built program, as the package runs it: install registers the COM server and adds
@@ -154,7 +182,7 @@ TEST_F(RegistrationStore, InstallThenUninstallLeavesTheRegistryAsBefore) {
   EXPECT_FALSE(DriverClassRegistered());
   const DispatchObject store = fixture_.ReadStore();
   EXPECT_FALSE(Holds(store, L"SoftwareModules", L"QORBRTDSimulator"));
-  ExpectOtherEntries(store);
+  ExpectOtherEntries(store, fixture_.MasterStoreText());
   const RegistryTree classesAfter = RegistryTree::Read(HKEY_LOCAL_MACHINE, L"Software\\Classes");
   const std::set<std::string> before = classesBefore.Lines();
   const std::set<std::string> after = classesAfter.Lines();
