@@ -1,4 +1,5 @@
-# build/windows/dist/: everything a user copies onto a machine to use the driver, in
+# build/windows/dist/: everything a user copies onto a machine to use the driver (and the
+# program that registers it, QORBRTDSimulatorRegister.exe, where it is built), in
 # one folder. The driver DLL and, standing in for components a machine with the IVI
 # shared components already has, the IVI-C session component, the IVI driver type
 # library and the IVI Configuration Server; the public C header; and in fallback_include/
@@ -9,7 +10,7 @@
 set(QORB_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(QORB_DIST_FALLBACK_DIR ${QORB_DIST_DIR}/fallback_include)
 set(dist_targets QORBRTDSimulator IviCShared_64 IviDriverTypeLib)
-foreach(target IviConfigServerStandIn)
+foreach(target IviConfigServerStandIn QORBRTDSimulatorRegister)
   if(TARGET ${target})
     list(APPEND dist_targets ${target})
   endif()
