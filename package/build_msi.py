@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""build_msi.py --out MSI --version V --manufacturer M [--define NAME=VALUE]... WXS
+"""build_msi.py --out MSI --version V --manufacturer M [--define NAME=VALUE]...
+    [--file NAME=PATH]... WXS
 
 Builds the driver's package with wixl (x64), then sets in its tables what wixl cannot
 write, with msibuild, and checks that each took:
@@ -63,11 +64,20 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--manufacturer", required=True)
     parser.add_argument("--define", action="append", default=[])
+    # NAME=PATH: a file the package carries; wixl finds a source file only by a path
+    # relative to the folder it runs in, so each is given so.
+    parser.add_argument("--file", action="append", default=[])
     parser.add_argument("wxs")
     args = parser.parse_args()
     partial = args.out + ".partial"
     defines = ["Version=" + args.version, "Manufacturer=" + args.manufacturer,
                "ProductCode=" + product_code(args.version)] + args.define
+    for item in args.file:
+        name, _, path = item.partition("=")
+        if not os.path.isfile(path):
+            sys.stderr.write("build_msi: no file %s for %s\n" % (path, name))
+            return 1
+        defines.append("%s=%s" % (name, os.path.relpath(path)))
     command = ["wixl", "-a", "x64", "-o", partial]
     for define in defines:
         command += ["-D", define]
