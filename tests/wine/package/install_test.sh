@@ -34,7 +34,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 failures=0
 step=0
 
-fail() { echo "FAIL [$case] $*" >&2; failures=$((failures + 1)); }
+fail() { echo "FAIL [$case] $*" >&2; failures=$((failures + 1)); return 1; }
 ok() { echo "ok   [$case] $*"; }
 check() { # check TEXT COMMAND...: COMMAND must succeed
   local text=$1; shift
@@ -57,13 +57,22 @@ msi() {
 win_path() { winepath -w "$1" 2>/dev/null; }
 install() { msi /i "$(win_path "$1")"; }
 uninstall() { msi /x "$(win_path "$1")"; }
-log_text() { iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null | tr -d '\r' || tr -d '\r' <"$log"; }
+log_text() { tr -d '\r' <"$log"; }
 log_says() { [ -f "$log" ] && log_text | grep -qF -- "$1"; }
-show_log() { [ -f "$log" ] && log_text | grep -iE 'error|fail|QORBRTDSimulator|return value 3' | tail -n 40 >&2; }
+show_log() {
+  [ -f "$log" ] && log_text | grep -iE 'error|fail|QORBRTDSimulator|return value 3' | tail -n 40 >&2
+  cat "$scratch/msiexec.$step.out" >&2
+}
 
+# The machine: the IVI Shared Components' layout, and another driver's import library in
+# Lib_x64\msc, as on a machine where drivers are installed. (Wine's msiexec, unlike
+# Windows Installer, removes a folder that existed before the install once a rollback or
+# an uninstall leaves it empty: an empty Lib_x64\msc would go.)
+other_library=Lib_x64/msc/BenchDMM.lib
 layout() {
   "$root/tools/ivi-machine.sh" --store "$store" "$dist" >"$scratch/ivi-machine.out" 2>&1 ||
     { cat "$scratch/ivi-machine.out" >&2; give_up "tools/ivi-machine.sh failed"; }
+  echo "another driver's import library" >"$ivi/$other_library" || give_up "cannot write $ivi/$other_library"
   cp "$master" "$scratch/store.before"
 }
 
@@ -88,7 +97,11 @@ for values in entries.values():
 module_count() { grep -c '^\[SoftwareModule QORBRTDSimulator\]' "$master"; }
 files_present() { local f; for f in "${installed_files[@]}"; do [ -f "$ivi/$f" ] || { echo "missing $f" >&2; return 1; }; done; }
 files_absent() { local f; for f in "${installed_files[@]}"; do [ ! -e "$ivi/$f" ] || { echo "left $f" >&2; return 1; }; done; [ ! -e "$ivi/Drivers/QORBRTDSimulator" ]; }
-ivi_folders_kept() { local d; for d in Bin Include Lib_x64/msc Drivers; do [ -d "$ivi/$d" ] || { echo "gone: $d" >&2; return 1; }; done; }
+ivi_folders_kept() {
+  local d
+  for d in Bin Include Lib_x64/msc Drivers Components; do [ -d "$ivi/$d" ] || { echo "gone: $d" >&2; return 1; }; done
+  [ -f "$ivi/$other_library" ] && [ -f "$ivi/Bin/IviConfigServerStandIn.dll" ] && [ -f "$ivi/Include/ivi.h" ]
+}
 # Every section of the store before the install other than this driver's module, with
 # every value, still in the store as it was.
 others_kept() {
