@@ -120,11 +120,12 @@ regsvr32() {
 
 record() { printf '%s\t%s\n' "$1" "$2" >>"$manifest" || fail "cannot write $manifest"; }
 
-# The manifest read into the arrays m_dirs, m_files, m_keys, m_path, m_servers; an entry this
+# The manifest read into the arrays m_dirs, m_files, m_keys, m_path, m_servers (a registration
+# begun), m_registered (one that succeeded); an entry this
 # tool never writes is refused, so that a changed manifest cannot point --remove elsewhere.
 read_manifest() {
   local kind value
-  m_dirs=() m_files=() m_keys=() m_path=() m_servers=() m_complete=no
+  m_dirs=() m_files=() m_keys=() m_path=() m_servers=() m_registered=() m_complete=no
   while IFS=$'\t' read -r kind value; do
     case $kind in
       '#'*|'') continue ;;
@@ -141,6 +142,7 @@ read_manifest() {
       key:"$ivi_key"|key:"$ivi32_key"|key:"$standin_key") m_keys+=("$value") ;;
       path:"$bin_win") m_path+=("$value") ;;
       server:IviDriverTypeLib.dll|server:IviConfigServerStandIn.dll) m_servers+=("$value") ;;
+      registered:IviDriverTypeLib.dll|registered:IviConfigServerStandIn.dll) m_registered+=("$value") ;;
       *) bad_entry "$kind" "$value" ;;
     esac
   done <"$manifest"
@@ -150,12 +152,19 @@ bad_entry() { fail "$manifest holds an entry this tool never writes ($1 $2): it 
 # take_back: what the manifest records, taken back in the reverse order of the layout; the
 # manifest goes last, so that a take-back that fails can be made again.
 take_back() {
-  local i text kind old new
+  local i text kind old new name
+  # A server whose registration did not finish may not even load (that is how it failed):
+  # unregistering it is tried, and only one that registered must unregister.
   for ((i = ${#m_servers[@]} - 1; i >= 0; i--)); do
-    if [ -f "$WINEPREFIX/$root_rel/Bin/${m_servers[i]}" ]; then
-      regsvr32 /u "${m_servers[i]}" || return 1
+    name=${m_servers[i]}
+    if [[ " ${m_registered[*]} " != *" $name "* ]]; then
+      [ -f "$WINEPREFIX/$root_rel/Bin/$name" ] && regsvr32 /u "$name" 2>/dev/null
+      continue
+    fi
+    if [ -f "$WINEPREFIX/$root_rel/Bin/$name" ]; then
+      regsvr32 /u "$name" || return 1
     else
-      echo "ivi-machine: $bin_win\\${m_servers[i]} is gone, so it cannot unregister itself" >&2
+      echo "ivi-machine: $bin_win\\$name is gone, so it cannot unregister itself" >&2
       return 1
     fi
   done
@@ -307,6 +316,7 @@ lay_out() {
   for name in "${servers[@]}"; do
     record server "$name"
     regsvr32 "$name" || return 1
+    record registered "$name"
   done
   record complete -
 }

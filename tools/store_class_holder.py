@@ -6,8 +6,9 @@ Server stand-in judges it when it registers (tools/register.sh asks).
 
 KEY names the class key as it was exported (HKCR\\CLSID\\{...}, a short or a long root
 name). Prints two fields, each ended by a NUL character:
-    free     nobody: the key holds nothing but a description and an InprocServer32 key
-             with an empty path and a threading model
+    free     nobody: the key holds nothing but a description, an InprocServer32 key
+             with an empty path and a threading model, and a TypeLib key naming the
+             stand-in's own type library
     inproc   the in-process server whose path follows (another server's, unless the path
              names the stand-in itself: the caller tells, since only Wine can)
     local    another server: the local server whose path follows, beside no in-process path
@@ -27,8 +28,11 @@ HEADERS = ("Windows Registry Editor Version 5.00", "REGEDIT4")
 ESCAPES = {"\\": "\\", '"': '"', "n": "\n", "r": "\r", "0": "\0"}
 SERVER = "inprocserver32"
 LOCAL = "localserver32"
+TYPELIB = "typelib"
+# The stand-in's type library, which its registration names in the class key's TypeLib key.
+STANDIN_LIBID = "{88412078-3aac-4c9f-840c-b44e3aed4034}"
 # What a key that names no server may hold, by subkey ("" the class key): its values.
-EMPTY_SHELL = {"": {None}, SERVER: {None, "threadingmodel"}}
+EMPTY_SHELL = {"": {None}, SERVER: {None, "threadingmodel"}, TYPELIB: {None}}
 NAMED_VALUE = re.compile(r'"((?:[^"\\]|\\.)*)"=(.*)')
 
 
@@ -132,7 +136,13 @@ def read_export(key, text):
 
 
 def holds_only_empty_shell(keys):
-    return all(sub in EMPTY_SHELL and set(values) <= EMPTY_SHELL[sub] for sub, values in keys.items())
+    if not all(sub in EMPTY_SHELL and set(values) <= EMPTY_SHELL[sub] for sub, values in keys.items()):
+        return False
+    # A TypeLib key is the stand-in's only while it names the stand-in's library.
+    if TYPELIB in keys:
+        kind, libid = keys[TYPELIB].get(None, ("missing", None))
+        return kind == "text" and libid.strip().lower() == STANDIN_LIBID
+    return True
 
 
 def nonblank(text):

@@ -15,6 +15,13 @@ namespace {
 constexpr wchar_t kServerKey[] = L"InprocServer32";
 constexpr wchar_t kThreadingModel[] = L"ThreadingModel";
 constexpr wchar_t kDescription[] = L"IVI Configuration Store (stand-in)";
+constexpr wchar_t kTypeLibKey[] = L"TypeLib";
+
+std::wstring LibraryId() {
+  wchar_t libid[40];
+  StringFromGUID2(LIBID_IviConfigServerStandIn, libid, 40);
+  return libid;
+}
 
 std::wstring ClassKeyPath() {
   wchar_t clsid[40];
@@ -74,12 +81,39 @@ bool HoldsOnly(HKEY key, const std::vector<std::wstring>& values, const std::vec
 // A class key that names no server: at most its description and an InprocServer32 key
 // with an empty path and a threading model. Anything more (another kind of server, a
 // ProgID, an AppID, a type library) is what another server left, and is not taken.
+// A TypeLib key that names the stand-in's own library counts as part of such a shell.
 bool IsEmptyShell(HKEY classKey) {
-  if (!HoldsOnly(classKey, {L""}, {kServerKey})) return false;
+  if (!HoldsOnly(classKey, {L""}, {kServerKey, kTypeLibKey})) return false;
+  ComRegistryKey typeLib;
+  LONG result = RegOpenKeyExW(classKey, kTypeLibKey, 0, KEY_READ, typeLib.Out());
+  if (result == ERROR_SUCCESS) {
+    std::wstring libid;
+    if (!HoldsOnly(typeLib.Get(), {L""}, {}) || ReadText(typeLib.Get(), nullptr, &libid) != ValueKind::kText ||
+        !SameTextIgnoringCase(libid, LibraryId().c_str())) {
+      return false;
+    }
+  } else if (result != ERROR_FILE_NOT_FOUND) {
+    return false;
+  }
   ComRegistryKey server;
-  const LONG result = RegOpenKeyExW(classKey, kServerKey, 0, KEY_READ, server.Out());
+  result = RegOpenKeyExW(classKey, kServerKey, 0, KEY_READ, server.Out());
   if (result == ERROR_FILE_NOT_FOUND) return true;
   return result == ERROR_SUCCESS && HoldsOnly(server.Get(), {L"", kThreadingModel}, {});
+}
+
+// The class key's TypeLib key while it names the stand-in's library.
+bool RemoveTypeLibKey(const std::wstring& classPath) {
+  const std::wstring path = classPath + L"\\" + kTypeLibKey;
+  ComRegistryKey key;
+  const LONG opened = RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ | KEY_SET_VALUE, key.Out());
+  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+  std::wstring libid;
+  if (ReadText(key.Get(), nullptr, &libid) != ValueKind::kText || !SameTextIgnoringCase(libid, LibraryId().c_str())) {
+    return true;
+  }
+  if (RegDeleteValueW(key.Get(), nullptr) != ERROR_SUCCESS) return false;
+  key.Close();
+  return DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, path) == ERROR_SUCCESS;
 }
 
 bool Gone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
@@ -138,6 +172,12 @@ HRESULT RegisterStoreClass(const std::wstring& modulePath) {
     result = RegOpenKeyExW(HKEY_CLASSES_ROOT, classPath.c_str(), 0, KEY_WRITE, classKey.Out());
   }
   if (result == ERROR_SUCCESS) result = SetText(classKey.Get(), nullptr, kDescription);
+  // Where clients find the server's type library, and in it the classes they create by name.
+  ComRegistryKey typeLib;
+  if (result == ERROR_SUCCESS) {
+    result = RegCreateKeyExW(classKey.Get(), kTypeLibKey, 0, nullptr, 0, KEY_WRITE, nullptr, typeLib.Out(), nullptr);
+  }
+  if (result == ERROR_SUCCESS) result = SetText(typeLib.Get(), nullptr, LibraryId());
   return result == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
 
@@ -149,6 +189,7 @@ HRESULT UnregisterStoreClass(const std::wstring& modulePath) {
   removed = Gone(RegDeleteKeyValueW(HKEY_CLASSES_ROOT, serverPath.c_str(), kThreadingModel)) && removed;
   removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, serverPath) == ERROR_SUCCESS && removed;
   removed = RemoveDescription(classPath) && removed;
+  removed = RemoveTypeLibKey(classPath) && removed;
   removed = DeleteRegistryKeyIfEmpty(HKEY_CLASSES_ROOT, classPath) == ERROR_SUCCESS && removed;
   return removed ? S_OK : SELFREG_E_CLASS;
 }

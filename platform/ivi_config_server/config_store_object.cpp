@@ -5,6 +5,10 @@
 #include "platform/com_support/critical_section.h"
 #include "platform/ivi_config_server/dual_object.h"
 #include "platform/ivi_config_server/portable/config_store_file.h"
+#include "platform/ivi_config_server/portable/config_store_writer.h"
+#include "platform/ivi_config_server/published_api_object.h"
+#include "platform/ivi_config_server/software_module_object.h"
+#include "platform/ivi_config_server/store_errors.h"
 #include "platform/ivi_config_server/store_objects.h"
 #include "platform/ivi_config_server/store_settings.h"
 
@@ -23,7 +27,9 @@ class ConfigStore : public DualObject<IIviConfigStore> {
   ConfigStore()
       : processDefault_(ProcessDefaultLocationSetting()),
         master_(MasterLocationSetting()),
-        store_(std::make_shared<const config_store::ConfigStoreData>()) {}
+        store_(std::make_shared<const config_store::ConfigStoreData>()),
+        modules_(NewItemList<SoftwareModuleObject>()),
+        apis_(NewItemList<PublishedApiObject>()) {}
 
   HRESULT STDMETHODCALLTYPE get_ProcessDefaultLocation(BSTR* out) override {
     return NoThrow([&] { return ReturnWide(Locked(processDefault_), out); });
@@ -43,25 +49,72 @@ class ConfigStore : public DualObject<IIviConfigStore> {
     return NoThrow([&] { return ReturnWide(Locked(actual_), out); });
   }
 
-  // A file that cannot be read or is not a store file leaves the store as it was.
+  // A store object reads one store: a second Deserialize is refused. A file that cannot be
+  // read or is not a store file leaves the store as it was (and may be read again).
   HRESULT STDMETHODCALLTYPE Deserialize(BSTR location) override {
     return NoThrow([&] {
       const std::wstring path = WideOf(location);
+      CriticalSectionLock hold(lock_);
+      if (!actual_.empty()) {
+        return StoreError(kAlreadyDeserialized, L"This store object has already read '" + actual_ + L"'.");
+      }
       std::string text;
       std::wstring reason;
-      if (!ReadStoreFile(path, &text, &reason)) {
-        return StoreError(HRESULT_FROM_WIN32(ERROR_OPEN_FAILED), reason);
+      bool missing = false;
+      if (!ReadStoreFile(path, &text, &reason, &missing)) {
+        const bool master = !path.empty() && path == master_;
+        return StoreError(master && missing ? kMasterNotFound : kDeserializeFailed, reason);
       }
       auto data = std::make_shared<config_store::ConfigStoreData>();
       config_store::ParseError error;
       if (!config_store::ParseStoreFile(text, data.get(), &error)) {
-        return StoreError(HRESULT_FROM_WIN32(ERROR_INVALID_DATA),
-                          L"'" + path + L"' line " + std::to_wstring(error.line) + L": " +
-                              Utf8ToWide(error.reason));
+        return StoreError(kDeserializeFailed, L"'" + path + L"' line " + std::to_wstring(error.line) + L": " +
+                                                  Utf8ToWide(error.reason));
       }
-      CriticalSectionLock hold(lock_);
+      PublishedApiList apis = NewItemList<PublishedApiObject>();
+      for (const config_store::PublishedApi& api : data->publishedApis) {
+        apis->push_back(ComPtr<PublishedApiObject>::Adopt(new PublishedApiObject(api)));
+      }
+      SoftwareModuleList modules = NewItemList<SoftwareModuleObject>();
+      for (const config_store::SoftwareModule& module : data->softwareModules) {
+        modules->push_back(SoftwareModuleObject::FromData(module));
+        CriticalSectionLock items(StoreItemLock());
+        const HRESULT joined = modules->back()->JoinStore(apis);  // the file's references resolve
+        if (FAILED(joined)) return joined;
+      }
+      data->softwareModules.clear();  // served by the module objects from here on
+      data->publishedApis.clear();
       store_ = std::move(data);
+      modules_ = std::move(modules);
+      apis_ = std::move(apis);
       actual_ = path;
+      return S_OK;
+    });
+  }
+
+  // The whole store as it is now, written to a new file beside `location` and renamed over
+  // it: a failure leaves the file that was there whole.
+  HRESULT STDMETHODCALLTYPE Serialize(BSTR location) override {
+    return NoThrow([&] {
+      const std::wstring path = WideOf(location);
+      if (path.empty()) return StoreError(kSerializeFailed, L"Serialize needs a location.");
+      config_store::ConfigStoreData data;
+      {
+        CriticalSectionLock hold(lock_);
+        data.sessions = store_->sessions;
+        data.logicalNames = store_->logicalNames;
+        data.hardwareAssets = store_->hardwareAssets;
+        CriticalSectionLock items(StoreItemLock());
+        for (const ComPtr<PublishedApiObject>& api : *apis_) data.publishedApis.push_back(api->Data());
+        for (const ComPtr<SoftwareModuleObject>& module : *modules_) data.softwareModules.push_back(module->Data());
+      }
+      std::string text;
+      std::string problem;
+      if (!config_store::WriteCheckedStoreFile(data, &text, &problem)) {
+        return StoreError(kSerializeFailed, L"Cannot write the store to '" + path + L"': " + Utf8ToWide(problem));
+      }
+      std::wstring reason;
+      if (!WriteStoreFileReplacing(path, text, &reason)) return StoreError(kSerializeFailed, reason);
       return S_OK;
     });
   }
@@ -77,12 +130,35 @@ class ConfigStore : public DualObject<IIviConfigStore> {
       if (session == nullptr) {
         return StoreError(E_INVALIDARG, L"No driver session or logical name is named '" + WideOf(name) + L"'.");
       }
-      return MakeDriverSession(store, session, out);
+      return MakeDriverSession(store, session, Modules(), out);
     });
   }
 
+  // Removing a module leaves the sessions that name it (sessions outlive their module).
   HRESULT STDMETHODCALLTYPE get_SoftwareModules(IIviSoftwareModuleCollection** out) override {
-    return NoThrow([&] { return MakeSoftwareModules(Current(), out); });
+    const PublishedApiList apis = Apis();
+    auto beforeAdd = [apis](SoftwareModuleObject* module) { return module->JoinStore(apis); };
+    auto beforeRemove = [](SoftwareModuleObject* module) {
+      module->LeaveStore();
+      return S_OK;
+    };
+    return MakeItemCollection<IIviSoftwareModuleCollection, IIviSoftwareModule, SoftwareModuleObject>(
+        out, Modules(), L"IviSoftwareModule", std::move(beforeAdd), std::move(beforeRemove));
+  }
+
+  // A published API that a software module of the store names cannot be removed.
+  HRESULT STDMETHODCALLTYPE get_PublishedAPIs(IIviPublishedAPICollection** out) override {
+    const SoftwareModuleList modules = Modules();
+    auto beforeRemove = [modules](PublishedApiObject* api) {
+      for (const ComPtr<SoftwareModuleObject>& module : *modules) {
+        if (module->NamesPublishedApi(*api)) {
+          return StoreError(kStillReferenced, L"Software module '" + Utf8ToWide(module->Name()) +
+                                                  L"' still names published API '" + Utf8ToWide(api->Name()) + L"'.");
+        }
+      }
+      return S_OK;
+    };
+    return MakePublishedApis(Apis(), nullptr, std::move(beforeRemove), out);
   }
 
  private:
@@ -94,12 +170,22 @@ class ConfigStore : public DualObject<IIviConfigStore> {
     CriticalSectionLock hold(lock_);
     return store_;
   }
+  SoftwareModuleList Modules() {
+    CriticalSectionLock hold(lock_);
+    return modules_;
+  }
+  PublishedApiList Apis() {
+    CriticalSectionLock hold(lock_);
+    return apis_;
+  }
 
   CriticalSection lock_;
   std::wstring processDefault_;
   const std::wstring master_;
-  std::wstring actual_;
-  StoreData store_;
+  std::wstring actual_;  // empty until a Deserialize succeeds
+  StoreData store_;      // sessions, logical names and hardware assets
+  SoftwareModuleList modules_;
+  PublishedApiList apis_;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Entry points of IviConfigServerStandIn.dll: the class object of the store class, the
-// registration of that class, and a fault switch that only tests call.
+// Entry points of IviConfigServerStandIn.dll: the class objects of its classes, their
+// registration with the type library, and a fault switch that only tests call.
 #include <windows.h>
 #include <objbase.h>
 #include <olectl.h>
@@ -8,14 +8,18 @@
 
 #include "ivi_config_server.h"
 #include "platform/ivi_config_server/class_registration.h"
-#include "platform/ivi_config_server/config_store_object.h"
+#include "platform/ivi_config_server/creatable_classes.h"
 #include "platform/ivi_config_server/dual_object.h"
 #include "platform/ivi_config_server/standin_module.h"
 #include "platform/ivi_config_server/test_fault.h"
 
 namespace {
 
-class StoreClassFactory : public IClassFactory {
+// One class object serves every class of the table in creatable_classes.cpp.
+class StandInClassFactory : public IClassFactory {
+ public:
+  explicit StandInClassFactory(const CLSID& clsid) : clsid_(clsid) {}
+  bool Serves(REFCLSID clsid) const { return IsEqualCLSID(clsid, clsid_) != FALSE; }
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -33,7 +37,7 @@ class StoreClassFactory : public IClassFactory {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return CreateConfigStore(iid, out);
+    return CreateStandInObject(clsid_, iid, out);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock) {
@@ -43,9 +47,10 @@ class StoreClassFactory : public IClassFactory {
     }
     return S_OK;
   }
-};
 
-StoreClassFactory storeClassFactory;
+ private:
+  const CLSID clsid_;
+};
 
 // This module's own path; empty when it does not fit a path buffer.
 std::wstring ModulePath() {
@@ -59,8 +64,16 @@ std::wstring ModulePath() {
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (!IsEqualCLSID(clsid, CLSID_IviConfigStore)) return CLASS_E_CLASSNOTAVAILABLE;
-  return storeClassFactory.QueryInterface(iid, out);
+  static StandInClassFactory factories[] = {
+      StandInClassFactory(CLSID_IviConfigStore),   StandInClassFactory(CLSID_IviSoftwareModule),
+      StandInClassFactory(CLSID_IviPublishedAPI),  StandInClassFactory(CLSID_IviPhysicalName),
+      StandInClassFactory(CLSID_IviPhysicalRange),
+  };
+  if (!ServesClass(clsid)) return CLASS_E_CLASSNOTAVAILABLE;
+  for (StandInClassFactory& factory : factories) {
+    if (factory.Serves(clsid)) return factory.QueryInterface(iid, out);
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return ModuleIsInUse() ? S_FALSE : S_OK; }
@@ -68,14 +81,25 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return ModuleIsInUse() ? S
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
   return NoThrow([] {
     const std::wstring path = ModulePath();
-    return path.empty() ? SELFREG_E_CLASS : RegisterStoreClass(path);
+    if (path.empty()) return SELFREG_E_CLASS;
+    // The store class first: it is refused, before anything is written, where another
+    // server holds it.
+    HRESULT hr = RegisterStoreClass(path);
+    if (SUCCEEDED(hr)) {
+      hr = RegisterObjectClasses(path);
+      if (FAILED(hr)) UnregisterStoreClass(path);
+    }
+    return hr;
   });
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
   return NoThrow([] {
     const std::wstring path = ModulePath();
-    return path.empty() ? SELFREG_E_CLASS : UnregisterStoreClass(path);
+    if (path.empty()) return SELFREG_E_CLASS;
+    const HRESULT objects = UnregisterObjectClasses(path);
+    const HRESULT store = UnregisterStoreClass(path);
+    return FAILED(objects) ? objects : store;
   });
 }
 

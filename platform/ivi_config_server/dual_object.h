@@ -31,7 +31,9 @@ class DualObject : public Interface, public ISupportErrorInfo {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
+    if (void* self = Self(iid)) {
+      *out = self;
+    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
       *out = static_cast<ISupportErrorInfo*>(this);
     } else if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsOwn(iid)) {
       *out = static_cast<Interface*>(this);
@@ -87,6 +89,10 @@ class DualObject : public Interface, public ISupportErrorInfo {
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
     return IsOwn(iid) ? S_OK : S_FALSE;
   }
+
+ protected:
+  // The object itself for its class's private identifier (see own_object.h); none here.
+  virtual void* Self(REFIID) { return nullptr; }
 
  private:
   static bool IsOwn(REFIID iid) {

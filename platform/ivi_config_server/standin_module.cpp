@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/com_support/com_ptr.h"
+#include "platform/com_support/critical_section.h"
 #include "platform/com_support/com_strings.h"
 
 namespace {
@@ -17,6 +18,11 @@ std::atomic<long> moduleReferences{0};
 void AddModuleReference() { ++moduleReferences; }
 void ReleaseModuleReference() { --moduleReferences; }
 bool ModuleIsInUse() { return moduleReferences.load() != 0; }
+
+CriticalSection& StoreItemLock() {
+  static CriticalSection lock;
+  return lock;
+}
 
 HMODULE StandInModule() {
   HMODULE module = nullptr;

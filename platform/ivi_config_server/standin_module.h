@@ -14,6 +14,12 @@ void ReleaseModuleReference();
 bool ModuleIsInUse();
 
 HMODULE StandInModule();
+
+class CriticalSection;
+// One lock for the data of every writable object (software modules, published APIs,
+// physical names and ranges, and the collections that hold them): an object may sit in
+// several collections, so they share it. It is recursive.
+CriticalSection& StoreItemLock();
 // The type information of one of the stand-in's interfaces, from the DLL's own library.
 HRESULT GetStandInTypeInfo(REFIID iid, ITypeInfo** info);
 

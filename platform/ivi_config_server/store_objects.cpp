@@ -5,6 +5,7 @@
 
 #include "platform/ivi_config_server/collection_object.h"
 #include "platform/ivi_config_server/dual_object.h"
+#include "platform/ivi_config_server/software_module_object.h"
 
 namespace {
 
@@ -25,25 +26,25 @@ std::vector<std::string> NamesOf(const std::vector<Item>& items) {
 template <class Interface>
 class Component : public DualObject<Interface, IIviDataComponent> {
  public:
-  Component(StoreData store, std::string name, std::string type)
+  Component(Keeper store, std::string name, std::string type)
       : store_(std::move(store)), name_(std::move(name)), type_(std::move(type)) {}
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(name_, out); }
   HRESULT STDMETHODCALLTYPE get_Type(BSTR* out) override { return ReturnText(type_, out); }
 
  protected:
-  StoreData store_;
+  Keeper store_;
   std::string name_;
   std::string type_;
 };
 
 class ValueComponent : public Component<IIviDataComponent> {
  public:
-  ValueComponent(StoreData store, const DataComponent* c) : Component(std::move(store), c->name, c->type) {}
+  ValueComponent(Keeper store, const DataComponent* c) : Component(std::move(store), c->name, c->type) {}
 };
 
 class BooleanComponent : public Component<IIviBoolean> {
  public:
-  BooleanComponent(StoreData store, const DataComponent* c)
+  BooleanComponent(Keeper store, const DataComponent* c)
       : Component(std::move(store), c->name, c->type), c_(c) {}
   HRESULT STDMETHODCALLTYPE get_Value(VARIANT_BOOL* out) override { return ReturnBool(c_->booleanValue, out); }
 
@@ -53,7 +54,7 @@ class BooleanComponent : public Component<IIviBoolean> {
 
 class IntegerComponent : public Component<IIviInteger> {
  public:
-  IntegerComponent(StoreData store, const DataComponent* c)
+  IntegerComponent(Keeper store, const DataComponent* c)
       : Component(std::move(store), c->name, c->type), c_(c) {}
   HRESULT STDMETHODCALLTYPE get_Value(LONG* out) override {
     if (out == nullptr) return E_POINTER;
@@ -67,7 +68,7 @@ class IntegerComponent : public Component<IIviInteger> {
 
 class RealComponent : public Component<IIviReal> {
  public:
-  RealComponent(StoreData store, const DataComponent* c)
+  RealComponent(Keeper store, const DataComponent* c)
       : Component(std::move(store), c->name, c->type), c_(c) {}
   HRESULT STDMETHODCALLTYPE get_Value(double* out) override {
     if (out == nullptr) return E_POINTER;
@@ -81,7 +82,7 @@ class RealComponent : public Component<IIviReal> {
 
 class StringComponent : public Component<IIviString> {
  public:
-  StringComponent(StoreData store, const DataComponent* c)
+  StringComponent(Keeper store, const DataComponent* c)
       : Component(std::move(store), c->name, c->type), c_(c) {}
   HRESULT STDMETHODCALLTYPE get_Value(BSTR* out) override { return ReturnText(c_->stringValue, out); }
 
@@ -89,7 +90,7 @@ class StringComponent : public Component<IIviString> {
   const DataComponent* c_;
 };
 
-HRESULT MakeComponent(const StoreData& store, const DataComponent* c, IIviDataComponent** out) {
+HRESULT MakeComponent(const Keeper& store, const DataComponent* c, IIviDataComponent** out) {
   if (c->type == "Boolean") return MakeObject<BooleanComponent>(out, store, c);
   if (c->type == "Integer") return MakeObject<IntegerComponent>(out, store, c);
   if (c->type == "Real") return MakeObject<RealComponent>(out, store, c);
@@ -99,7 +100,7 @@ HRESULT MakeComponent(const StoreData& store, const DataComponent* c, IIviDataCo
 
 using ComponentCollection = CollectionObject<IIviDataComponentCollection, IIviDataComponent>;
 
-HRESULT MakeComponents(const StoreData& store, const std::vector<DataComponent>* components,
+HRESULT MakeComponents(const Keeper& store, const std::vector<DataComponent>* components,
                        IIviDataComponentCollection** out) {
   return NoThrow([&] {
     return MakeObject<ComponentCollection>(
@@ -112,7 +113,7 @@ HRESULT MakeComponents(const StoreData& store, const std::vector<DataComponent>*
 // The structure "Configurable Initial Settings" of a session or software module.
 class InitialSettings : public Component<IIviStructure> {
  public:
-  InitialSettings(StoreData store, const std::vector<DataComponent>* settings)
+  InitialSettings(Keeper store, const std::vector<DataComponent>* settings)
       : Component(std::move(store), kInitialSettings, "Structure"), settings_(settings) {}
   HRESULT STDMETHODCALLTYPE get_DataComponents(IIviDataComponentCollection** out) override {
     return MakeComponents(store_, settings_, out);
@@ -122,8 +123,10 @@ class InitialSettings : public Component<IIviStructure> {
   const std::vector<DataComponent>* settings_;
 };
 
+}  // namespace
+
 // The data components of a session or module: the settings structure when it has settings.
-HRESULT MakeOwnerComponents(const StoreData& store, const std::vector<DataComponent>* settings,
+HRESULT MakeOwnerComponents(const Keeper& store, const std::vector<DataComponent>* settings,
                             IIviDataComponentCollection** out) {
   return NoThrow([&] {
     std::vector<std::string> names;
@@ -135,7 +138,9 @@ HRESULT MakeOwnerComponents(const StoreData& store, const std::vector<DataCompon
   });
 }
 
-// --- Virtual names, physical names, hardware assets, software modules --------------------
+namespace {
+
+// --- Virtual names and hardware assets --------------------
 
 class Range : public DualObject<IIviVirtualRange> {
  public:
@@ -178,17 +183,6 @@ class Virtual : public DualObject<IIviVirtualName> {
   const VirtualName* name_;
 };
 
-class Physical : public DualObject<IIviPhysicalName> {
- public:
-  Physical(StoreData store, const PhysicalName* name) : store_(std::move(store)), name_(name) {}
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(name_->name, out); }
-  HRESULT STDMETHODCALLTYPE get_RCName(BSTR* out) override { return ReturnText(name_->rcName, out); }
-
- private:
-  StoreData store_;
-  const PhysicalName* name_;
-};
-
 class Asset : public DualObject<IIviHardwareAsset> {
  public:
   Asset(StoreData store, const HardwareAsset* asset) : store_(std::move(store)), asset_(asset) {}
@@ -202,35 +196,12 @@ class Asset : public DualObject<IIviHardwareAsset> {
   const HardwareAsset* asset_;
 };
 
-class Module : public DualObject<IIviSoftwareModule> {
- public:
-  Module(StoreData store, const SoftwareModule* module) : store_(std::move(store)), module_(module) {}
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(module_->name, out); }
-  HRESULT STDMETHODCALLTYPE get_Prefix(BSTR* out) override { return ReturnText(module_->prefix, out); }
-  HRESULT STDMETHODCALLTYPE get_PhysicalNames(IIviPhysicalNameCollection** out) override {
-    using Names = CollectionObject<IIviPhysicalNameCollection, IIviPhysicalName>;
-    const StoreData store = store_;
-    const std::vector<PhysicalName>* names = &module_->physicalNames;
-    return NoThrow([&] {
-      return MakeObject<Names>(out, NamesOf(*names), [store, names](std::size_t i, IIviPhysicalName** item) {
-        return MakeObject<Physical>(item, store, &(*names)[i]);
-      });
-    });
-  }
-  HRESULT STDMETHODCALLTYPE get_DataComponents(IIviDataComponentCollection** out) override {
-    return MakeOwnerComponents(store_, &module_->settings, out);
-  }
-
- private:
-  StoreData store_;
-  const SoftwareModule* module_;
-};
-
 // --- Driver sessions ---------------------------------------------------------------------
 
 class Session : public DualObject<IIviDriverSession> {
  public:
-  Session(StoreData store, const DriverSession* session) : store_(std::move(store)), s_(session) {}
+  Session(StoreData store, const DriverSession* session, SoftwareModuleList modules)
+      : store_(std::move(store)), s_(session), modules_(std::move(modules)) {}
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(s_->name, out); }
   HRESULT STDMETHODCALLTYPE get_Cache(VARIANT_BOOL* out) override { return ReturnBool(s_->cache, out); }
   HRESULT STDMETHODCALLTYPE get_InterchangeCheck(VARIANT_BOOL* out) override {
@@ -253,11 +224,9 @@ class Session : public DualObject<IIviDriverSession> {
     const HardwareAsset* asset = FindHardwareAsset(*store_, s_->hardwareAsset);
     return asset ? MakeObject<Asset>(out, store_, asset) : S_OK;
   }
+  // The module of that name the store holds now: a session outlives a removed module.
   HRESULT STDMETHODCALLTYPE get_SoftwareModule(IIviSoftwareModule** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    const SoftwareModule* module = FindSoftwareModule(*store_, s_->softwareModule);
-    return module ? MakeObject<Module>(out, store_, module) : S_OK;
+    return FindSoftwareModuleObject(modules_, s_->softwareModule, out);
   }
   HRESULT STDMETHODCALLTYPE get_VirtualNames(IIviVirtualNameCollection** out) override {
     using Names = CollectionObject<IIviVirtualNameCollection, IIviVirtualName>;
@@ -276,20 +245,13 @@ class Session : public DualObject<IIviDriverSession> {
  private:
   StoreData store_;
   const DriverSession* s_;
+  SoftwareModuleList modules_;
 };
 
 }  // namespace
 
-HRESULT MakeDriverSession(const StoreData& store, const DriverSession* session, IIviDriverSession** out) {
-  return MakeObject<Session>(out, store, session);
+HRESULT MakeDriverSession(const StoreData& store, const DriverSession* session, const SoftwareModuleList& modules,
+                          IIviDriverSession** out) {
+  return MakeObject<Session>(out, store, session, modules);
 }
 
-HRESULT MakeSoftwareModules(const StoreData& store, IIviSoftwareModuleCollection** out) {
-  using Modules = CollectionObject<IIviSoftwareModuleCollection, IIviSoftwareModule>;
-  const std::vector<SoftwareModule>* modules = &store->softwareModules;
-  return NoThrow([&] {
-    return MakeObject<Modules>(out, NamesOf(*modules), [store, modules](std::size_t i, IIviSoftwareModule** item) {
-      return MakeObject<Module>(item, store, &(*modules)[i]);
-    });
-  });
-}

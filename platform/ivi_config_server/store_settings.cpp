@@ -1,5 +1,7 @@
 #include "platform/ivi_config_server/store_settings.h"
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/ivi_config_server/portable/config_store_file.h"
@@ -20,6 +22,10 @@ class FileHandle {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
   HANDLE Get() const { return handle_; }
+  void Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
 
  private:
   HANDLE handle_;
@@ -64,7 +70,8 @@ std::wstring MasterLocationSetting() {
   return value;
 }
 
-bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* reason) {
+bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* reason, bool* missing) {
+  if (missing) *missing = false;
   if (path.empty()) {
     *reason = L"No store location is set.";
     return false;
@@ -72,7 +79,9 @@ bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* re
   FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) {
-    *reason = L"Cannot open '" + path + L"': " + SystemText(GetLastError());
+    const DWORD error = GetLastError();
+    if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    *reason = L"Cannot open '" + path + L"': " + SystemText(error);
     return false;
   }
   LARGE_INTEGER size;
@@ -96,5 +105,47 @@ bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* re
     done += read;
   }
   text->resize(done);
+  return true;
+}
+
+bool WriteStoreFileReplacing(const std::wstring& path, const std::string& text, std::wstring* reason) {
+  // Beside the target, so that the rename stays on one volume; a name no other writer
+  // picks (process and a counter), created only if it does not exist.
+  static std::atomic<unsigned> counter{0};
+  const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(++counter) + L".new";
+  {
+    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE) {
+      *reason = L"Cannot create '" + temporary + L"': " + SystemText(GetLastError());
+      return false;
+    }
+    std::size_t done = 0;
+    bool written = true;
+    DWORD error = ERROR_SUCCESS;
+    while (written && done < text.size()) {
+      DWORD wrote = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 20));
+      written = WriteFile(file.Get(), text.data() + done, chunk, &wrote, nullptr) && wrote > 0;
+      if (!written) error = GetLastError();
+      done += wrote;
+    }
+    if (written && !FlushFileBuffers(file.Get())) {
+      written = false;
+      error = GetLastError();
+    }
+    if (!written) {
+      *reason = L"Cannot write '" + temporary + L"': " + SystemText(error);
+      file.Close();
+      DeleteFileW(temporary.c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    *reason = L"Cannot replace '" + path + L"': " + SystemText(GetLastError());
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
   return true;
 }

@@ -12,5 +12,10 @@ std::wstring ProcessDefaultLocationSetting();
 std::wstring MasterLocationSetting();
 
 // The file's bytes; false with a reason when it cannot be read or is larger than a
-// store file may be.
-bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* reason);
+// store file may be (*missing: true when there is no such file).
+bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* reason, bool* missing = nullptr);
+
+// Writes `text` to a new file in the folder of `path` and renames it over `path` (which
+// need not exist). False with a reason on any failure, the file at `path` as it was and
+// the new file removed.
+bool WriteStoreFileReplacing(const std::wstring& path, const std::string& text, std::wstring* reason);

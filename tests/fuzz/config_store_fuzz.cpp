@@ -1,7 +1,8 @@
 // Arbitrary bytes as a store file of the IVI Configuration Server stand-in. Beyond never
 // crashing, the reader must keep its promises: a refused file leaves an empty store and
-// names its line; an accepted one has unique names and references that resolve; and line
-// ends, a trailing comment or blanks around lines do not change what a file means.
+// names its line; an accepted one has unique names and references that resolve (a
+// session's software module aside) and reads back as the same store once written; and
+// line ends, a trailing comment or blanks around lines do not change what a file means.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/ivi_config_server/portable/config_store_file.h"
+#include "platform/ivi_config_server/portable/config_store_writer.h"
 
 namespace {
 
@@ -18,30 +20,8 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-std::string Describe(const ConfigStoreData& store) {
-  std::string text;
-  const auto add = [&text](const std::string& item) { text += item + '\x1f'; };
-  for (const DriverSession& s : store.sessions) {
-    add("S" + s.name + s.driverSetup + s.hardwareAsset + s.softwareModule);
-    add(std::to_string(s.cache) + std::to_string(s.interchangeCheck) + std::to_string(s.queryInstrStatus) +
-        std::to_string(s.rangeCheck) + std::to_string(s.recordCoercions) + std::to_string(s.simulate));
-    for (const VirtualName& v : s.virtualNames) {
-      add("V" + v.name + "=" + v.mapTo);
-      for (const VirtualRange& r : v.ranges) {
-        add(std::to_string(r.min) + ":" + std::to_string(r.max) + ":" + std::to_string(r.startingPhysicalIndex));
-      }
-    }
-    for (const DataComponent& d : s.settings) add("D" + d.type + d.name + d.stringValue + std::to_string(d.integerValue));
-  }
-  for (const LogicalName& l : store.logicalNames) add("L" + l.name + "=" + l.session);
-  for (const HardwareAsset& h : store.hardwareAssets) add("H" + h.name + "=" + h.ioResourceDescriptor);
-  for (const SoftwareModule& m : store.softwareModules) {
-    add("M" + m.name + "=" + m.prefix);
-    for (const PhysicalName& p : m.physicalNames) add("P" + p.name + "=" + p.rcName);
-    for (const DataComponent& d : m.settings) add("D" + d.type + d.name + d.stringValue);
-  }
-  return text;
-}
+// Everything a store holds, as text: the writer writes every field.
+std::string Describe(const ConfigStoreData& store) { return WriteStoreFile(store); }
 
 template <class Item>
 void CheckUniqueNames(const std::vector<Item>& items) {
@@ -60,13 +40,27 @@ void CheckAccepted(const ConfigStoreData& store) {
   for (const DriverSession& s : store.sessions) {
     Check(FindDriverSession(store, s.name) == &s);
     Check(s.hardwareAsset.empty() || FindHardwareAsset(store, s.hardwareAsset) != nullptr);
-    Check(s.softwareModule.empty() || FindSoftwareModule(store, s.softwareModule) != nullptr);
     for (const VirtualName& v : s.virtualNames) Check(!v.name.empty() && !v.mapTo.empty());
   }
   for (const LogicalName& l : store.logicalNames) {
     const DriverSession* session = FindDriverSession(store, l.name);
     Check(session != nullptr && session->name == l.session);
   }
+  for (const SoftwareModule& m : store.softwareModules) {
+    for (const PublishedApi& api : m.publishedApis) Check(FindPublishedApi(store, api) != nullptr);
+  }
+}
+
+// An accepted store, written, reads back as the same store (parse -> write -> parse), and
+// the checked writer agrees.
+void CheckRoundTrip(const ConfigStoreData& store) {
+  std::string text;
+  std::string reason;
+  Check(WriteCheckedStoreFile(store, &text, &reason));
+  ConfigStoreData again;
+  ParseError error;
+  Check(ParseStoreFile(text, &again, &error));
+  Check(WriteStoreFile(again) == text);
 }
 
 struct Outcome {
@@ -80,6 +74,7 @@ Outcome Read(const std::string& text) {
   const bool accepted = ParseStoreFile(text, &store, &error);
   if (accepted) {
     CheckAccepted(store);
+    CheckRoundTrip(store);
   } else {
     Check(store.sessions.empty() && store.logicalNames.empty() && store.hardwareAssets.empty() &&
           store.softwareModules.empty());

@@ -1,6 +1,7 @@
 // The contents of a configuration store as the stand-in serves them: driver sessions with
 // their options, hardware asset, software module, virtual names and initial settings;
-// logical names of sessions; hardware assets; software modules.
+// logical names of sessions; hardware assets; software modules with the APIs they publish
+// and their physical names; the global published APIs.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 namespace config_store {
 
 // A data component of "Configurable Initial Settings". The four value types carry their
-// value; any other type word is kept as written, with no value.
+// value; any other type word is kept as written, its value text in stringValue so that a
+// store written back keeps it.
 struct DataComponent {
   std::string name;
   std::string type;  // "Boolean", "Integer", "Real", "String" or another word
@@ -32,9 +34,26 @@ struct VirtualName {
   std::vector<VirtualRange> ranges;
 };
 
+struct PhysicalRange {
+  std::string name;
+  std::int32_t min = 0;
+  std::int32_t max = 0;
+};
+
+// Physical names nest: a name may hold names of its own, and ranges.
 struct PhysicalName {
   std::string name;
   std::string rcName;
+  std::vector<PhysicalName> physicalNames;
+  std::vector<PhysicalRange> ranges;
+};
+
+// A published API; the four fields together are its key.
+struct PublishedApi {
+  std::string name;
+  std::int32_t majorVersion = 0;
+  std::int32_t minorVersion = 0;
+  std::string type;  // "IVI-COM", "IVI-C", "IVI.NET" or another word
 };
 
 struct HardwareAsset {
@@ -45,6 +64,13 @@ struct HardwareAsset {
 struct SoftwareModule {
   std::string name;
   std::string prefix;
+  std::string progId;
+  std::string description;
+  std::string modulePath32;
+  std::string modulePath64;
+  std::string assemblyQualifiedClassName;
+  std::string supportedInstrumentModels;
+  std::vector<PublishedApi> publishedApis;  // each one of the store's global published APIs
   std::vector<PhysicalName> physicalNames;
   std::vector<DataComponent> settings;
 };
@@ -59,7 +85,7 @@ struct DriverSession {
   bool simulate = false;
   std::string driverSetup;
   std::string hardwareAsset;   // a HardwareAsset's name, or empty for none
-  std::string softwareModule;  // a SoftwareModule's name, or empty for none
+  std::string softwareModule;  // a SoftwareModule's name (that may since have been removed) or empty
   std::vector<VirtualName> virtualNames;
   std::vector<DataComponent> settings;
 };
@@ -74,11 +100,14 @@ struct ConfigStoreData {
   std::vector<LogicalName> logicalNames;
   std::vector<HardwareAsset> hardwareAssets;
   std::vector<SoftwareModule> softwareModules;
+  std::vector<PublishedApi> publishedApis;
 };
 
 // Names match exactly (case counts). A logical name is looked up before a session name.
 const DriverSession* FindDriverSession(const ConfigStoreData& store, const std::string& name);
 const HardwareAsset* FindHardwareAsset(const ConfigStoreData& store, const std::string& name);
 const SoftwareModule* FindSoftwareModule(const ConfigStoreData& store, const std::string& name);
+bool SamePublishedApi(const PublishedApi& a, const PublishedApi& b);
+const PublishedApi* FindPublishedApi(const ConfigStoreData& store, const PublishedApi& api);
 
 }  // namespace config_store

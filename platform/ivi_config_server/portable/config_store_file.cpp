@@ -83,7 +83,51 @@ bool CollectNames(const std::vector<Item>& items, std::set<std::string>* names) 
   return true;
 }
 
-enum class Kind { kNone, kSession, kLogicalName, kHardwareAsset, kSoftwareModule };
+enum class Kind { kNone, kSession, kLogicalName, kHardwareAsset, kSoftwareModule, kPublishedApi };
+
+// The text keys of a software module, in the order they are written.
+struct ModuleText {
+  const char* key;
+  std::string SoftwareModule::*field;
+};
+constexpr ModuleText kModuleTexts[] = {
+    {"Prefix", &SoftwareModule::prefix},
+    {"ProgID", &SoftwareModule::progId},
+    {"Description", &SoftwareModule::description},
+    {"ModulePath32", &SoftwareModule::modulePath32},
+    {"ModulePath64", &SoftwareModule::modulePath64},
+    {"AssemblyQualifiedClassName", &SoftwareModule::assemblyQualifiedClassName},
+    {"SupportedInstrumentModels", &SoftwareModule::supportedInstrumentModels},
+};
+
+// "<word>" is level 1, "<word>.<n>" level n.
+bool ReadLevel(const std::string& key, const char* word, std::size_t* level) {
+  const std::size_t dot = key.find('.');
+  if (!SameWord(key.substr(0, dot), word)) return false;
+  if (dot == std::string::npos) return *level = 1, true;
+  std::int32_t n = 0;
+  if (!ReadInt32(key.substr(dot + 1), &n) || n < 1 || n > static_cast<std::int32_t>(kMaxPhysicalNameDepth)) {
+    *level = 0;  // the word with a level that is not one
+    return true;
+  }
+  *level = static_cast<std::size_t>(n);
+  return true;
+}
+
+// "<major>.<minor> <type>"
+bool ReadApiVersionAndType(const std::string& text, PublishedApi* api) {
+  const auto [version, type] = FirstWord(text);
+  const std::size_t dot = version.find('.');
+  if (dot == std::string::npos) return false;
+  api->type = type;
+  return ReadInt32(version.substr(0, dot), &api->majorVersion) &&
+         ReadInt32(version.substr(dot + 1), &api->minorVersion);
+}
+
+template <class Item>
+bool AddUniqueName(const std::vector<Item>& items, const std::string& name) {
+  return FindByName(items, name) == nullptr;
+}
 
 struct SessionFlag {
   const char* key;
@@ -151,6 +195,7 @@ class Parser {
     if (name.empty()) return Refuse("a section needs a kind and a name");
     keys_.clear();
     virtualNames_.clear();
+    openNames_.clear();
     if (SameWord(word, "DriverSession")) {
       kind_ = Kind::kSession;
       store_.sessions.push_back(DriverSession{});
@@ -165,6 +210,10 @@ class Parser {
       kind_ = Kind::kSoftwareModule;
       store_.softwareModules.push_back(SoftwareModule{});
       store_.softwareModules.back().name = name;
+    } else if (SameWord(word, "PublishedAPI")) {
+      kind_ = Kind::kPublishedApi;
+      store_.publishedApis.push_back(PublishedApi{});
+      store_.publishedApis.back().name = name;
     } else {
       return Refuse("unknown section kind '" + word + "'");
     }
@@ -193,6 +242,7 @@ class Parser {
         }
         break;
       case Kind::kSoftwareModule: return ModuleProperty(word, rest, value, store_.softwareModules.back());
+      case Kind::kPublishedApi: return ApiProperty(word, rest, value, store_.publishedApis.back());
       case Kind::kNone: break;
     }
     return Refuse("unknown key '" + word + "'");
@@ -223,12 +273,66 @@ class Parser {
   bool ModuleProperty(const std::string& word, const std::string& rest, const std::string& value,
                       SoftwareModule& module) {
     if (SameWord(word, "Setting")) return SettingProperty(rest, value, module.settings);
-    if (SameWord(word, "PhysicalName")) {
-      if (rest.empty()) return Refuse("PhysicalName needs a name");
-      module.physicalNames.push_back(PhysicalName{rest, value});
+    std::size_t level = 0;
+    if (ReadLevel(word, "PhysicalName", &level)) return PhysicalNameProperty(level, rest, value, module);
+    if (ReadLevel(word, "PhysicalRange", &level)) return PhysicalRangeProperty(level, rest, value);
+    if (SameWord(word, "PublishedAPI")) {
+      PublishedApi api;
+      api.name = rest;
+      if (rest.empty()) return Refuse("PublishedAPI needs a name");
+      if (!ReadApiVersionAndType(value, &api)) return Refuse("a published API is '<major>.<minor> <type>'");
+      for (const PublishedApi& other : module.publishedApis) {
+        if (SamePublishedApi(other, api)) return Refuse("published API '" + rest + "' is given twice");
+      }
+      module.publishedApis.push_back(std::move(api));
       return true;
     }
-    if (SameWord(word, "Prefix") && rest.empty()) return Once(word) && Text(value, &module.prefix);
+    if (!rest.empty()) return Refuse("unknown key '" + word + " " + rest + "'");
+    for (const ModuleText& text : kModuleTexts) {
+      if (SameWord(word, text.key)) return Once(word) && Text(value, &(module.*text.field));
+    }
+    return Refuse("unknown key '" + word + "'");
+  }
+
+  // A physical name of level n belongs to the last one of level n - 1 (level 1: the module).
+  bool PhysicalNameProperty(std::size_t level, const std::string& name, const std::string& value,
+                            SoftwareModule& module) {
+    if (level == 0) return Refuse("a PhysicalName level is 1 to " + std::to_string(kMaxPhysicalNameDepth));
+    if (name.empty()) return Refuse("PhysicalName needs a name");
+    if (level > openNames_.size() + 1) return Refuse("a nested PhysicalName follows its parent");
+    openNames_.resize(level - 1);
+    std::vector<PhysicalName>& siblings = level == 1 ? module.physicalNames : openNames_.back()->physicalNames;
+    if (!AddUniqueName(siblings, name)) return Refuse("PhysicalName '" + name + "' is given twice");
+    siblings.push_back(PhysicalName{name, value, {}, {}});
+    openNames_.push_back(&siblings.back());
+    return true;
+  }
+
+  // A range of level n belongs to the last physical name of level n: "<min>:<max>".
+  bool PhysicalRangeProperty(std::size_t level, const std::string& name, const std::string& value) {
+    if (level == 0) return Refuse("a PhysicalRange level is 1 to " + std::to_string(kMaxPhysicalNameDepth));
+    if (name.empty()) return Refuse("PhysicalRange needs a name");
+    if (level > openNames_.size()) return Refuse("a PhysicalRange follows its physical name");
+    PhysicalName& owner = *openNames_[level - 1];
+    if (!AddUniqueName(owner.ranges, name)) return Refuse("PhysicalRange '" + name + "' is given twice");
+    PhysicalRange range{name, 0, 0};
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos || !ReadInt32(value.substr(0, colon), &range.min) ||
+        !ReadInt32(value.substr(colon + 1), &range.max)) {
+      return Refuse("a PhysicalRange is written <min>:<max>");
+    }
+    owner.ranges.push_back(std::move(range));
+    return true;
+  }
+
+  bool ApiProperty(const std::string& word, const std::string& rest, const std::string& value, PublishedApi& api) {
+    if (!rest.empty()) return Refuse("unknown key '" + word + " " + rest + "'");
+    if (SameWord(word, "MajorVersion") || SameWord(word, "MinorVersion")) {
+      if (!Once(word)) return false;
+      std::int32_t* field = SameWord(word, "MajorVersion") ? &api.majorVersion : &api.minorVersion;
+      return ReadInt32(value, field) || Refuse(word + " is a 32-bit decimal");
+    }
+    if (SameWord(word, "Type")) return Once(word) && Text(value, &api.type);
     return Refuse("unknown key '" + word + "'");
   }
 
@@ -272,9 +376,9 @@ class Parser {
     } else if (SameWord(type, "Real")) {
       component.type = "Real";
       if (!ReadReal(value, &component.realValue)) return Refuse("a Real is a decimal number");
-    } else if (SameWord(type, "String")) {
-      component.type = "String";
-      component.stringValue = value;
+    } else {
+      if (SameWord(type, "String")) component.type = "String";
+      component.stringValue = value;  // for another type, its value text is kept as written
     }
     settings.push_back(std::move(component));
     return true;
@@ -287,6 +391,21 @@ class Parser {
     if (!CollectNames(store_.logicalNames, &logicalNames)) return Refuse("two logical names are the same");
     if (!CollectNames(store_.hardwareAssets, &assets)) return Refuse("two hardware assets have one name");
     if (!CollectNames(store_.softwareModules, &modules)) return Refuse("two software modules have one name");
+    for (std::size_t i = 0; i < store_.publishedApis.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (SamePublishedApi(store_.publishedApis[i], store_.publishedApis[j])) {
+          return Refuse("published API '" + store_.publishedApis[i].name + "' is given twice");
+        }
+      }
+    }
+    for (const SoftwareModule& module : store_.softwareModules) {
+      for (const PublishedApi& api : module.publishedApis) {
+        if (FindPublishedApi(store_, api) == nullptr) {
+          return Refuse("software module '" + module.name + "' names published API '" + api.name +
+                        "' that the store does not hold");
+        }
+      }
+    }
     for (const LogicalName& logical : store_.logicalNames) {
       if (sessions.count(logical.session) == 0) {
         return Refuse("logical name '" + logical.name + "' names no driver session");
@@ -299,9 +418,7 @@ class Parser {
       if (!session.hardwareAsset.empty() && assets.count(session.hardwareAsset) == 0) {
         return Refuse("driver session '" + session.name + "' names an unknown hardware asset");
       }
-      if (!session.softwareModule.empty() && modules.count(session.softwareModule) == 0) {
-        return Refuse("driver session '" + session.name + "' names an unknown software module");
-      }
+      // A session may name a software module that was removed: sessions outlive their module.
     }
     return true;
   }
@@ -310,6 +427,7 @@ class Parser {
   Kind kind_ = Kind::kNone;
   std::set<std::string> keys_;          // single-valued keys of the open section
   std::set<std::string> virtualNames_;  // virtual names of the open section
+  std::vector<PhysicalName*> openNames_;  // the last physical name of each level in the open section
   std::size_t line_ = 0;
   std::string reason_;
 };
@@ -333,6 +451,18 @@ const HardwareAsset* FindHardwareAsset(const ConfigStoreData& store, const std::
 
 const SoftwareModule* FindSoftwareModule(const ConfigStoreData& store, const std::string& name) {
   return FindByName(store.softwareModules, name);
+}
+
+bool SamePublishedApi(const PublishedApi& a, const PublishedApi& b) {
+  return a.name == b.name && a.majorVersion == b.majorVersion && a.minorVersion == b.minorVersion &&
+         a.type == b.type;
+}
+
+const PublishedApi* FindPublishedApi(const ConfigStoreData& store, const PublishedApi& api) {
+  for (const PublishedApi& item : store.publishedApis) {
+    if (SamePublishedApi(item, api)) return &item;
+  }
+  return nullptr;
 }
 
 }  // namespace config_store

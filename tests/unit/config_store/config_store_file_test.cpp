@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ivi_config_server/portable/config_store_file.h"
+#include "platform/ivi_config_server/portable/config_store_writer.h"
 
 namespace config_store {
 namespace {
@@ -145,7 +146,28 @@ TEST(ConfigStoreFile, RefusesWhatIsNotAStoreFileWithTheLineAndReason) {
       {"[LogicalName l]\nSession = nobody\n", 0},
       {"[DriverSession s]\n[LogicalName s]\nSession = s\n", 0},
       {"[DriverSession s]\nHardwareAsset = missing\n", 0},
-      {"[DriverSession s]\nSoftwareModule = missing\n", 0},
+      {"[SoftwareModule m]\nProgID = a\nprogid = b\n", 3},
+      {"[SoftwareModule m]\nModulePath64 x = a\n", 2},
+      {"[SoftwareModule m]\nPublishedAPI = 1.0 IVI-C\n", 2},
+      {"[SoftwareModule m]\nPublishedAPI IviDriver = 1 IVI-C\n", 2},
+      {"[SoftwareModule m]\nPublishedAPI IviDriver = x.0 IVI-C\n", 2},
+      {"[PublishedAPI IviDriver]\n[SoftwareModule m]\nPublishedAPI IviDriver = 0.0\nPublishedAPI IviDriver = 0.0\n", 4},
+      {"[SoftwareModule m]\nPublishedAPI IviDriver = 1.0 IVI-C\n", 0},
+      {"[PublishedAPI IviDriver]\nType = IVI-C\n[PublishedAPI IviDriver]\ntype = IVI-C\n", 0},
+      {"[PublishedAPI IviDriver]\nMajorVersion = one\n", 2},
+      {"[PublishedAPI IviDriver]\nMinorVersion = 1\nMinorVersion = 2\n", 3},
+      {"[PublishedAPI IviDriver]\nPrefix = x\n", 2},
+      {"[SoftwareModule m]\nPhysicalName.2 A = x\n", 2},
+      {"[SoftwareModule m]\nPhysicalName A = x\nPhysicalName.3 B = y\n", 3},
+      {"[SoftwareModule m]\nPhysicalName.9 A = x\n", 2},
+      {"[SoftwareModule m]\nPhysicalName.0 A = x\n", 2},
+      {"[SoftwareModule m]\nPhysicalName A = x\nPhysicalName A = y\n", 3},
+      {"[SoftwareModule m]\nPhysicalRange r = 1:2\n", 2},
+      {"[SoftwareModule m]\nPhysicalName A = x\nPhysicalRange.2 r = 1:2\n", 3},
+      {"[SoftwareModule m]\nPhysicalName A = x\nPhysicalRange r = 1\n", 3},
+      {"[SoftwareModule m]\nPhysicalName A = x\nPhysicalRange r = 1:2\nPhysicalRange r = 3:4\n", 4},
+      {"[SoftwareModule m]\nPhysicalName A = x\nPhysicalRange = 1:2\n", 3},
+      {"[SoftwareModule m]\n[DriverSession s]\nPhysicalName A = x\n", 3},
   };
   for (const auto& c : cases) {
     ConfigStoreData store;
@@ -155,6 +177,140 @@ TEST(ConfigStoreFile, RefusesWhatIsNotAStoreFileWithTheLineAndReason) {
     EXPECT_FALSE(error.reason.empty()) << c.text;
     EXPECT_TRUE(store.sessions.empty()) << c.text;
   }
+}
+
+// Sessions outlive their software module: a store whose module was removed still reads.
+TEST(ConfigStoreFile, ASessionMayNameASoftwareModuleTheStoreNoLongerHolds) {
+  ConfigStoreData store;
+  ParseError error;
+  ASSERT_TRUE(ParseStoreFile("[DriverSession s]\nSoftwareModule = gone\n", &store, &error)) << error.reason;
+  EXPECT_EQ(store.sessions[0].softwareModule, "gone");
+  EXPECT_EQ(FindSoftwareModule(store, "gone"), nullptr);
+}
+
+const char kModules[] =
+    "[PublishedAPI IviDriver]\n"
+    "MajorVersion = 1\n"
+    "MinorVersion = 0\n"
+    "Type = IVI-COM\n"
+    "[PublishedAPI IviDriver]\n"
+    "MajorVersion = 1\n"
+    "Type = IVI-C\n"
+    "[PublishedAPI Other API]\n"
+    "[SoftwareModule QORBRTDSimulator]\n"
+    "Prefix = QORBRTDSimulator\n"
+    "ProgID = QORBRTDSimulator.QORBRTDSimulator\n"
+    "Description = RTD simulator driver\n"
+    "ModulePath64 = QORBRTDSimulator.dll\n"
+    "ModulePath32 =\n"
+    "SupportedInstrumentModels = qm3300-4251,qm3300-4252\n"
+    "AssemblyQualifiedClassName = \n"
+    "PublishedAPI IviDriver = 1.0 IVI-COM\n"
+    "PublishedAPI IviDriver = 1.0 IVI-C\n"
+    "PublishedAPI Other API = 0.0\n"
+    "PhysicalName CH = Channel\n"
+    "PhysicalRange R = 1:8\n"
+    "PhysicalName.2 Sub = Inner\n"
+    "PhysicalRange.2 S = -3:3\n"
+    "PhysicalName.3 Deep = Deepest\n"
+    "PhysicalRange CH2 = 9:9\n"
+    "PhysicalName Other = Two\n"
+    "Setting Mystery m = kept as written\n";
+
+TEST(ConfigStoreFile, ReadsSoftwareModulesWithTheirPublishedApisAndNestedPhysicalNames) {
+  ConfigStoreData store;
+  ParseError error;
+  ASSERT_TRUE(ParseStoreFile(kModules, &store, &error)) << error.line << ": " << error.reason;
+  ASSERT_EQ(store.publishedApis.size(), 3u);
+  EXPECT_EQ(store.publishedApis[1].type, "IVI-C");
+  EXPECT_EQ(store.publishedApis[1].majorVersion, 1);
+  EXPECT_EQ(store.publishedApis[2].name, "Other API");
+  const SoftwareModule& m = store.softwareModules.at(0);
+  EXPECT_EQ(m.progId, "QORBRTDSimulator.QORBRTDSimulator");
+  EXPECT_EQ(m.description, "RTD simulator driver");
+  EXPECT_EQ(m.modulePath64, "QORBRTDSimulator.dll");
+  EXPECT_EQ(m.modulePath32, "");
+  EXPECT_EQ(m.supportedInstrumentModels, "qm3300-4251,qm3300-4252");
+  ASSERT_EQ(m.publishedApis.size(), 3u);
+  EXPECT_EQ(m.publishedApis[2].name, "Other API");
+  EXPECT_EQ(m.publishedApis[2].type, "");
+  ASSERT_EQ(m.physicalNames.size(), 2u);
+  const PhysicalName& ch = m.physicalNames[0];
+  ASSERT_EQ(ch.ranges.size(), 2u);
+  EXPECT_EQ(ch.ranges[1].name, "CH2");
+  ASSERT_EQ(ch.physicalNames.size(), 1u);
+  EXPECT_EQ(ch.physicalNames[0].rcName, "Inner");
+  EXPECT_EQ(ch.physicalNames[0].ranges.at(0).min, -3);
+  EXPECT_EQ(ch.physicalNames[0].physicalNames.at(0).name, "Deep");
+  EXPECT_EQ(m.settings.at(0).stringValue, "kept as written");
+}
+
+// Written and read again, every store of the cases reads as the same store, and writing
+// that gives the same text.
+TEST(ConfigStoreWriter, WhatIsWrittenReadsBackAsTheSameStore) {
+  const char* cases[] = {kBench, kModules, "", "[DriverSession s]\nSoftwareModule = gone\n",
+                         "[DriverSession r]\nSetting Real x = 0.1\nSetting Real y = -1e300\n"};
+  for (const char* text : cases) {
+    ConfigStoreData first;
+    ParseError error;
+    ASSERT_TRUE(ParseStoreFile(text, &first, &error)) << text;
+    std::string written;
+    std::string reason;
+    ASSERT_TRUE(WriteCheckedStoreFile(first, &written, &reason)) << reason;
+    ConfigStoreData second;
+    ASSERT_TRUE(ParseStoreFile(written, &second, &error)) << written << error.reason;
+    EXPECT_EQ(WriteStoreFile(second), written);
+    EXPECT_EQ(second.sessions.size(), first.sessions.size());
+    EXPECT_EQ(second.softwareModules.size(), first.softwareModules.size());
+  }
+}
+
+TEST(ConfigStoreWriter, KeepsEveryValueAndTheSectionHeaders) {
+  ConfigStoreData store;
+  ParseError error;
+  ASSERT_TRUE(ParseStoreFile(kBench, &store, &error));
+  const std::string text = WriteStoreFile(store);
+  for (const char* line : {"[DriverSession RTDBench]\n", "[LogicalName MyRTD]\n", "[HardwareAsset Bench card]\n",
+                           "[SoftwareModule QORBRTDSimulator]\n", "Cache = false\n", "QueryInstrStatus = true\n",
+                           "DriverSetup = Model=qm3300-4251, Trace=false\n", "VirtualName two = P 0:1:10 5:6:-3\n",
+                           "Setting Real Gain = 0.0025\n", "Setting APIReference Other = anything\n",
+                           "IOResourceDescriptor = TCPIP0::192.0.2.10::INSTR\n",
+                           "PhysicalName Channel!!CH1 = Output A\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+}
+
+// What the format cannot carry is refused, not written so that it reads back otherwise.
+TEST(ConfigStoreWriter, RefusesAStoreTheFormatCannotCarry) {
+  const auto withModule = [](const std::string& name, const std::string& description) {
+    ConfigStoreData store;
+    store.softwareModules.push_back(SoftwareModule{});
+    store.softwareModules.back().name = name;
+    store.softwareModules.back().description = description;
+    return store;
+  };
+  const ConfigStoreData cases[] = {
+      withModule("m", "two\nlines"), withModule("m", " blank at the start"), withModule("", "no name"),
+      withModule("m", "ends in a carriage return\r"),
+  };
+  for (const ConfigStoreData& store : cases) {
+    std::string text;
+    std::string reason;
+    EXPECT_FALSE(WriteCheckedStoreFile(store, &text, &reason)) << text;
+    EXPECT_FALSE(reason.empty());
+  }
+  ConfigStoreData twice = withModule("m", "x");
+  twice.softwareModules.push_back(twice.softwareModules[0]);
+  std::string text;
+  std::string reason;
+  EXPECT_FALSE(WriteCheckedStoreFile(twice, &text, &reason));
+  ConfigStoreData equalsInKey = withModule("m", "x");
+  equalsInKey.softwareModules[0].physicalNames.push_back(PhysicalName{"a=b", "rc", {}, {}});
+  EXPECT_FALSE(WriteCheckedStoreFile(equalsInKey, &text, &reason));
+  EXPECT_FALSE(IsWritableName("a=b", true));
+  EXPECT_TRUE(IsWritableName("a=b", false));
+  EXPECT_FALSE(IsWritableText("x\n"));
+  EXPECT_TRUE(IsWritableText(""));
 }
 
 TEST(ConfigStoreFile, RefusesAFileLargerThanTheLimit) {

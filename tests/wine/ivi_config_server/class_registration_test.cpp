@@ -13,6 +13,13 @@
 #include <set>
 #include <string>
 
+#include <oleauto.h>
+
+#include <map>
+#include <vector>
+
+#include "ivi_config_server.h"
+#include "platform/com_support/com_ptr.h"
 #include "tests/paths/current_folder.h"
 #include "tests/paths/file_copy.h"
 #include "tests/paths/path_spellings.h"
@@ -285,6 +292,86 @@ TEST_F(StandInRegistrationBeside, AHardLinkToItsFileIsItsOwn) {
   EXPECT_EQ(RegisteredServer(), own_);
   ASSERT_EQ(unregisterServer_(), S_OK);
   EXPECT_FALSE(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Exists());
+}
+
+// Beside the store class, registration writes the four object classes and the type
+// library an installer finds them in by name; unregistration takes back exactly that (the
+// keys of the classes, the library and its interfaces are as they were before), and where
+// another server holds the store class nothing of it is written.
+class StandInObjectClasses : public StandInClassKey {
+ protected:
+  void SetUp() override {
+    StandInClassKey::SetUp();
+    paths_ = {L"TypeLib\\" + Guid(LIBID_IviConfigServerStandIn)};
+    for (const CLSID* clsid : kObjectClasses) paths_.push_back(L"CLSID\\" + Guid(*clsid));
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLibEx(own_.c_str(), REGKIND_NONE, library.Out()), S_OK);
+    for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
+      TYPEKIND kind;
+      ComPtr<ITypeInfo> info;
+      if (FAILED(library->GetTypeInfoType(i, &kind)) || (kind != TKIND_INTERFACE && kind != TKIND_DISPATCH) ||
+          FAILED(library->GetTypeInfo(i, info.Out()))) {
+        continue;
+      }
+      TYPEATTR* attributes = nullptr;
+      ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+      paths_.push_back(L"Interface\\" + Guid(attributes->guid));
+      info->ReleaseTypeAttr(attributes);
+    }
+    for (const std::wstring& path : paths_) before_[path] = RegistryTree::Read(HKEY_CLASSES_ROOT, path).Lines();
+  }
+
+  static std::wstring Guid(REFGUID guid) {
+    wchar_t text[40];
+    StringFromGUID2(guid, text, 40);
+    return text;
+  }
+  static std::wstring Text(const std::wstring& path, const wchar_t* value) {
+    wchar_t buffer[1024] = L"";
+    DWORD bytes = sizeof buffer;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, path.c_str(), value, RRF_RT_REG_SZ, nullptr, buffer, &bytes) != ERROR_SUCCESS) {
+      return L"<none>";
+    }
+    return buffer;
+  }
+  void ExpectAsBefore() {
+    for (const std::wstring& path : paths_) {
+      EXPECT_EQ(RegistryTree::Read(HKEY_CLASSES_ROOT, path).Lines(), before_[path])
+          << std::string(path.begin(), path.end());
+    }
+  }
+
+  static constexpr const CLSID* kObjectClasses[] = {&CLSID_IviSoftwareModule, &CLSID_IviPublishedAPI,
+                                                    &CLSID_IviPhysicalName, &CLSID_IviPhysicalRange};
+  std::vector<std::wstring> paths_;
+  std::map<std::wstring, std::set<std::string>> before_;
+};
+
+TEST_F(StandInObjectClasses, RegistersTheClassesAndTheirLibraryAndTakesBackExactlyThat) {
+  ASSERT_EQ(registerServer_(), S_OK);
+  const std::wstring libid = Guid(LIBID_IviConfigServerStandIn);
+  EXPECT_EQ(Text(std::wstring(kClassKey) + L"\\TypeLib", nullptr), libid);
+  for (const CLSID* clsid : kObjectClasses) {
+    const std::wstring key = L"CLSID\\" + Guid(*clsid);
+    EXPECT_EQ(Text(key + L"\\InprocServer32", nullptr), own_);
+    EXPECT_EQ(Text(key + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+    EXPECT_EQ(Text(key + L"\\TypeLib", nullptr), libid);
+  }
+  ComPtr<ITypeLib> registered;
+  EXPECT_EQ(LoadRegTypeLib(LIBID_IviConfigServerStandIn, 1, 0, LOCALE_NEUTRAL, registered.Out()), S_OK);
+  registered.Reset();
+
+  ASSERT_EQ(unregisterServer_(), S_OK);
+  EXPECT_FALSE(RegistryTree::Read(HKEY_CLASSES_ROOT, kClassKey).Exists());
+  ExpectAsBefore();
+}
+
+TEST_F(StandInObjectClasses, WhereAnotherServerHoldsTheStoreClassNothingIsWritten) {
+  Write(Server(), nullptr, L"C:\\Program Files\\IVI Foundation\\IVI\\Bin\\IviConfigServer.dll");
+  EXPECT_EQ(registerServer_(), kTakenByAnother);
+  ExpectAsBefore();
+  EXPECT_EQ(unregisterServer_(), S_OK);
+  ExpectAsBefore();
 }
 
 }  // namespace

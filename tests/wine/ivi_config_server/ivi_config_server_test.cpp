@@ -236,39 +236,50 @@ TEST_F(StandInTest, AnswersByMemberNameThroughIDispatch) {
   SysFreeString(exception.bstrHelpFile);
 }
 
+// A store object reads one store: a file that cannot be read or parsed fails and leaves
+// it empty and free to read another; once one is read, another Deserialize is refused and
+// the store and its objects stay as they are.
 TEST_F(StandInTest, AFileThatCannotBeReadOrParsedFailsAndKeepsTheStore) {
-  ComPtr<IIviConfigStore> store = LoadedStore();
+  constexpr HRESULT kDeserializeFailed = static_cast<HRESULT>(0x80041200L);
+  constexpr HRESULT kAlreadyDeserialized = static_cast<HRESULT>(0x80041201L);
   ComBstr name = ComBstr::Copy(L"MyRTD");
-  ComPtr<IIviDriverSession> held;
-  ASSERT_EQ(store->GetDriverSession(name.Get(), held.Out()), S_OK);
-
   const std::wstring cases[] = {
       folder_.PathOf(L"missing.store"),
       folder_.Write(L"bad.store", "[DriverSession s]\nCache = perhaps\n"),
       folder_.Write(L"big.store", std::string(1024 * 1024 + 1, '#')),
       L"",
   };
+  ComPtr<IIviConfigStore> fresh = CreateStore();
   for (const std::wstring& path : cases) {
     ComBstr location = ComBstr::Copy(path.c_str());
-    EXPECT_TRUE(FAILED(store->Deserialize(location.Get())));
+    EXPECT_EQ(fresh->Deserialize(location.Get()), kDeserializeFailed);
     ComPtr<IErrorInfo> info;
     EXPECT_EQ(GetErrorInfo(0, info.Out()), S_OK);
-    ComPtr<IIviDriverSession> again;
-    EXPECT_EQ(store->GetDriverSession(name.Get(), again.Out()), S_OK);
+    ComBstr actual;
+    fresh->get_ActualLocation(actual.Out());
+    EXPECT_EQ(Text(actual.Get()), L"");
+  }
+  ComBstr good = ComBstr::Copy(storePath_.c_str());
+  ASSERT_EQ(fresh->Deserialize(good.Get()), S_OK);
+
+  ComPtr<IIviConfigStore> store = LoadedStore();
+  ComPtr<IIviDriverSession> held;
+  ASSERT_EQ(store->GetDriverSession(name.Get(), held.Out()), S_OK);
+  folder_.Write(L"other.store", "[DriverSession Other]\n");
+  for (const std::wstring& path : {folder_.PathOf(L"other.store"), folder_.PathOf(L"bad.store")}) {
+    ComBstr location = ComBstr::Copy(path.c_str());
+    EXPECT_EQ(store->Deserialize(location.Get()), kAlreadyDeserialized);
+    ComPtr<IErrorInfo> info;
+    EXPECT_EQ(GetErrorInfo(0, info.Out()), S_OK);
   }
   ComBstr actual;
   store->get_ActualLocation(actual.Out());
   EXPECT_EQ(Text(actual.Get()), storePath_);
-
-  // A session taken before a new file was read still answers.
-  folder_.Write(L"other.store", "[DriverSession Other]\n");
-  ComBstr other = ComBstr::Copy(folder_.PathOf(L"other.store").c_str());
-  ASSERT_EQ(store->Deserialize(other.Get()), S_OK);
   ComBstr setup;
   EXPECT_EQ(held->get_DriverSetup(setup.Out()), S_OK);
   EXPECT_EQ(Text(setup.Get()), L"Model=qm3300-4251");
-  ComPtr<IIviDriverSession> gone;
-  EXPECT_EQ(store->GetDriverSession(name.Get(), gone.Out()), E_INVALIDARG);
+  ComPtr<IIviDriverSession> again;
+  EXPECT_EQ(store->GetDriverSession(name.Get(), again.Out()), S_OK);
 }
 
 // The test fault switch, as store clients meet it through IDispatch: each kind on the

@@ -188,6 +188,7 @@ echo "not a DLL" >"$broken/IviConfigServerStandIn.dll"
 machine "$broken"
 expect_status 1
 expect_text "taking back what was added"
+grep -qF "taking back failed" <<<"$out" && fail "the failed layout was not taken back:"$'\n'"$out"
 snapshot failed
 same before failed "a failed layout"
 [ ! -e "$WINEPREFIX/.qorb-ivi-machine" ] || fail "a failed layout left its manifest"

@@ -1,0 +1,73 @@
+// A test prefix laid out for the registration program: the Configuration Server stand-in
+// registered (unless a test wants none), the IVI driver type library registered, and a
+// master store of the test's own holding other entries. The program runs in the test's
+// process through its library, or as the built program in a process of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "registration/dispatch_object.h"
+#include "registration/portable/exit_code.h"
+#include "registration/portable/registration_command.h"
+#include "tests/wine/ivi_config_server/standin_fixture.h"
+
+namespace qorb::test {
+
+// What a run of the program gave.
+struct RegistrationRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// The store's other entries, and a session of the driver's module with its logical name.
+extern const char kOtherEntries[];
+extern const char kModuleWithSession[];
+
+class RegistrationFixture {
+ public:
+  explicit RegistrationFixture(bool withServer = true);
+  ~RegistrationFixture();
+  RegistrationFixture(const RegistrationFixture&) = delete;
+  RegistrationFixture& operator=(const RegistrationFixture&) = delete;
+
+  // Sets up; false (with the reason in `why`) when the prefix could not be laid out.
+  bool Ready(std::string* why) const;
+
+  // Writes the master store file and names it as the master location.
+  std::wstring WriteMasterStore(const std::string& contents);
+  void NameMasterStore(const std::wstring& path) { locations_.SetMaster(path); }
+  std::string MasterStoreText() const;
+
+  RegistrationRun RunLibrary(registration::Action action, const std::wstring& dll = L"") const;
+  RegistrationRun RunProgram(const std::wstring& arguments) const;
+
+  // The master store as a fresh store object reads it.
+  registration::DispatchObject ReadStore() const;
+
+  static std::wstring DriverDll();
+  static std::wstring ProgramPath();
+  std::wstring Scratch(const std::wstring& name) const { return folder_.PathOf(name); }
+
+ private:
+  HRESULT comResult_;
+  std::unique_ptr<StandInRegistration> standIn_;
+  HMODULE typeLibDll_ = nullptr;
+  HRESULT typeLibResult_ = E_FAIL;
+  StoreLocations locations_;
+  StoreFolder folder_;
+  std::wstring master_;
+};
+
+// Whether the driver's COM class is registered now.
+bool DriverClassRegistered();
+
+// Count of a collection of `store` (SoftwareModules, PublishedAPIs, DriverSessions, ...).
+long CountOf(const registration::DispatchObject& store, const wchar_t* collection);
+// Whether the store's collection holds an item by that name.
+bool Holds(const registration::DispatchObject& store, const wchar_t* collection, const std::wstring& name);
+
+}  // namespace qorb::test
