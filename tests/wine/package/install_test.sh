@@ -103,7 +103,8 @@ ivi_folders_kept() {
   [ -f "$ivi/$other_library" ] && [ -f "$ivi/Bin/IviConfigServerStandIn.dll" ] && [ -f "$ivi/Include/ivi.h" ]
 }
 # Every section of the store before the install other than this driver's module, with
-# every value, still in the store as it was.
+# every value it held, still in the store with that value (the server may write out the
+# values it took as defaults).
 others_kept() {
   python3 - "$scratch/store.before" "$master" <<'PY'
 import sys
@@ -121,7 +122,8 @@ def sections(path):
             result[name][key.strip()] = value.strip()
     return result
 before, after = sections(sys.argv[1]), sections(sys.argv[2])
-lost = [n for n in before if n != "[SoftwareModule QORBRTDSimulator]" and before[n] != after.get(n)]
+lost = [n for n in before if n != "[SoftwareModule QORBRTDSimulator]" and
+        (n not in after or any(after[n].get(k) != v for k, v in before[n].items()))]
 for n in lost:
     print("changed or lost: %s %s -> %s" % (n, before[n], after.get(n)), file=sys.stderr)
 sys.exit(1 if lost else 0)
@@ -138,10 +140,16 @@ session() {
   return $rc
 }
 resource_session() { session 'TCPIP0::192.0.2.10::INSTR' 'Simulate=True,DriverSetup=slots=(1=rtd)'; }
-# Before the install, the driver of DIST (not yet registered in the store) refuses the
-# session with the store's own reason.
+# Before the install, the driver of DIST, its classes registered by hand but its module
+# not in the store, refuses the session with the store's own reason.
 refused_before_install() {
-  ! driver_dir=$dist resource_session && grep -qF "Software module could not be loaded" "$scratch/client.out"
+  local dll rc=0
+  dll=$(win_path "$dist/QORBRTDSimulator.dll")
+  "$root/tools/wine-program.sh" regsvr32 /s "$dll" >/dev/null 2>&1 || { echo "regsvr32 failed" >&2; return 1; }
+  if driver_dir=$dist resource_session; then rc=1; fi
+  grep -qF "Software module could not be loaded" "$scratch/client.out" || rc=1
+  "$root/tools/wine-program.sh" regsvr32 /s /u "$dll" >/dev/null 2>&1 || { echo "regsvr32 /u failed" >&2; return 1; }
+  return $rc
 }
 logical_session() { session RTD; }
 

@@ -51,6 +51,7 @@ void start(void) {
   char* options;
   ViSession vi = 0;
   ViStatus status;
+  ViStatus code = 0;
   ViChar message[256];
   next_argument(&cursor); /* the program */
   name = next_argument(&cursor);
@@ -62,8 +63,10 @@ void start(void) {
   status = options ? QORBRTDSimulator_InitWithOptions(name, VI_FALSE, VI_FALSE, options, &vi)
                    : QORBRTDSimulator_init(name, VI_FALSE, VI_FALSE, &vi);
   if (status < 0) {
+    /* The failed Initialize's own description, else the status's text. */
     message[0] = '\0';
-    QORBRTDSimulator_error_message(VI_NULL, status, message);
+    if (QORBRTDSimulator_GetError(VI_NULL, &code, (ViInt32)sizeof message, message) < 0 || !message[0])
+      QORBRTDSimulator_error_message(VI_NULL, status, message);
     say("cannot open ");
     say(name);
     say(": ");
