@@ -33,6 +33,7 @@ progid='HKCR\QORBRTDSimulator.QORBRTDSimulator'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 failures=0
 step=0
+clsid=
 
 fail() { echo "FAIL [$case] $*" >&2; failures=$((failures + 1)); return 1; }
 ok() { echo "ok   [$case] $*"; }
@@ -225,7 +226,10 @@ case $case in
     check "the same package installs again" install "$package" || show_log
     installed_state "$version"
     rm -f "$ivi/Include/QORBRTDSimulator.h"
-    check "a repair succeeds" msi /fa "$(win_path "$package")" || show_log
+    # A repair of every file, as add/remove programs' "Repair" asks (Wine's msiexec takes
+    # no /fa with a package's path).
+    check "a repair (REINSTALL=ALL) succeeds" \
+      msi /i "$(win_path "$package")" REINSTALL=ALL REINSTALLMODE=amus || show_log
     installed_state "$version"
     check "a session by resource name" resource_session
     ;;
@@ -235,6 +239,7 @@ case $case in
     check "the next version installs over this one" install "$next_package" || show_log
     installed_state "$next_version"
     check "a session by the logical name" logical_session
+    clsid=$(driver_clsid)
     check "uninstalling the next version" uninstall "$next_package" || show_log
     removed_state
     ;;
