@@ -5,14 +5,20 @@ one property of the package; all are run and every failure printed."""
 import os
 import subprocess
 import sys
+import tempfile
 
 package_dir, version, publisher = sys.argv[1:4]
 msi = os.path.join(package_dir, "QORBRTDSimulator-%s-x64.msi" % version)
 
 
+msi = os.path.abspath(msi)
+
+
 def msiinfo(*args):
-    return subprocess.run(["msiinfo"] + list(args), stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    # In a folder of its own: exporting a table of streams (Binary) writes them there.
+    with tempfile.TemporaryDirectory() as scratch:
+        return subprocess.run(["msiinfo"] + list(args), stdout=subprocess.PIPE, cwd=scratch,
+                              stderr=subprocess.DEVNULL, text=True, check=True).stdout
 
 
 def table(name):
