@@ -13,6 +13,8 @@
 #                       the user's session naming the module and the IVI folders stay
 #   no_shared_components  refused on a bare prefix, saying why, leaving nothing
 #   unreadable_store    refused when the master store cannot be read, leaving nothing
+#   foreign_driver      refused where Bin holds another publisher's QORBRTDSimulator.dll,
+#                       which stays as it was
 #   reinstall           the same package again, and a repair, leave one installation
 #   upgrade             the next version over this one: one DLL, one module, one entry
 #   downgrade           this version over the next refused, saying why; the next stays
@@ -219,6 +221,19 @@ case $case in
     check "the driver's ProgID is not registered" eval '! key_exists "$progid"'
     check "the store is as it was" cmp -s "$scratch/store.before" "$master"
     check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+    ;;
+  foreign_driver)
+    layout
+    # Another publisher's DLL under the driver's name: a DLL of the system, whose version
+    # block names its own publisher.
+    cp "$WINEPREFIX/drive_c/windows/system32/msi.dll" "$ivi/Bin/QORBRTDSimulator.dll" &&
+      cp "$ivi/Bin/QORBRTDSimulator.dll" "$scratch/foreign.dll" || give_up "cannot place the foreign DLL"
+    check_not "install refused" install "$package"
+    check "the log says the DLL is another publisher's" log_says "from another publisher"
+    check "the other publisher's DLL is left as it was" cmp -s "$scratch/foreign.dll" "$ivi/Bin/QORBRTDSimulator.dll"
+    check "the driver's ProgID is not registered" eval '! key_exists "$progid"'
+    check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+    check "the store is as it was" cmp -s "$scratch/store.before" "$master"
     ;;
   reinstall)
     layout
