@@ -8,6 +8,7 @@ packages=(
   wine wine64 wine64-tools libwine-dev
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
+  msitools wixl llvm lld
   util-linux procps
 )
 missing=()

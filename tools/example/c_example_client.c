@@ -1,9 +1,9 @@
 /* c_example_client: the driver's C function library as a C program uses it, with
  * nothing but the public header QORBRTDSimulator.h (and the VISA type and IVI-C headers
- * it includes: the platform's, or dist/fallback_include/ where it has none) and
- * QORBRTDSimulator.dll. One session, in simulation or on a card: configure a channel
- * through a selector, read it back with attributes and functions, show how an error is
- * reported, close.
+ * it includes: the IVI folder's Include, or dist/fallback_include/ where there is none) and
+ * QORBRTDSimulator.dll, linked through its import library. One session, in simulation or
+ * on a card: configure a channel through a selector, read it back with attributes and
+ * functions, show how an error is reported, close.
  *
  *   c_example_client --simulate [--channel CH1]
  *   c_example_client --resource TCPIP0::<host>::INSTR [--slot N] [--channel CH1]
@@ -14,7 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "capi/QORBRTDSimulator.h"
+#include "QORBRTDSimulator.h"
 
 struct Options {
   int simulate;

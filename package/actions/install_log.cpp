@@ -1,0 +1,22 @@
+#include "install_log.h"
+
+#include "msi_handle.h"
+
+namespace qorb_setup {
+
+void InstallLog::info(const std::wstring& text) const { send(INSTALLMESSAGE_INFO, text); }
+
+void InstallLog::error(const std::wstring& text) const {
+  send(INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR), text);
+}
+
+void InstallLog::send(INSTALLMESSAGE kind, const std::wstring& text) const {
+  MsiHandle record(MsiCreateRecord(1));
+  if (!record) return;
+  // Field 0 is the template; "[1]" shows field 1 as it is, brackets in it included.
+  MsiRecordSetStringW(record.get(), 0, L"[1]");
+  MsiRecordSetStringW(record.get(), 1, text.c_str());
+  MsiProcessMessage(install_, kind, record.get());
+}
+
+}  // namespace qorb_setup

@@ -1,0 +1,42 @@
+// The package's custom actions. Every entry point catches everything: an exception must
+// never cross into the installer.
+#include <windows.h>
+#include <msi.h>
+#include <msiquery.h>
+
+#include <exception>
+
+#include "install_log.h"
+#include "prerequisites.h"
+#include "registration_run.h"
+
+namespace {
+
+template <class Body>
+UINT guarded(MSIHANDLE install, const wchar_t* action, Body body) {
+  try {
+    return body();
+  } catch (const std::exception&) {
+  } catch (...) {
+  }
+  qorb_setup::InstallLog(install).error(std::wstring(L"QORBRTDSimulator: the package's action ") +
+                                        action + L" failed unexpectedly");
+  return ERROR_INSTALL_FAILURE;
+}
+
+}  // namespace
+
+// Immediate, before any change: the install goes on only when this returns success.
+extern "C" UINT __stdcall CheckPrerequisites(MSIHANDLE install) {
+  return guarded(install, L"CheckPrerequisites", [&] {
+    std::wstring problem = qorb_setup::prerequisite_problem(qorb_setup::read_setup_facts(install));
+    if (problem.empty()) return static_cast<UINT>(ERROR_SUCCESS);
+    qorb_setup::InstallLog(install).error(problem);
+    return static_cast<UINT>(ERROR_INSTALL_FAILURE);
+  });
+}
+
+// Deferred: the registration program with the CustomActionData's verb.
+extern "C" UINT __stdcall RunRegistration(MSIHANDLE install) {
+  return guarded(install, L"RunRegistration", [&] { return qorb_setup::run_registration(install); });
+}

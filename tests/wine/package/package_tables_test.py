@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""package_tables_test.py PACKAGE_DIR VERSION PUBLISHER: the tables of the built package
+(read with msiinfo), checked against what the installer must do. Each row of CHECKS is
+one property of the package; all are run and every failure printed."""
+import os
+import subprocess
+import sys
+import tempfile
+
+package_dir, version, publisher = sys.argv[1:4]
+msi = os.path.join(package_dir, "QORBRTDSimulator-%s-x64.msi" % version)
+
+
+msi = os.path.abspath(msi)
+
+
+def msiinfo(*args):
+    # In a folder of its own: exporting a table of streams (Binary) writes them there.
+    with tempfile.TemporaryDirectory() as scratch:
+        return subprocess.run(["msiinfo"] + list(args), stdout=subprocess.PIPE, cwd=scratch,
+                              stderr=subprocess.DEVNULL, text=True, check=True).stdout
+
+
+def table(name):
+    if name not in msiinfo("tables", msi).split():
+        return []
+    header, _, _, *rows = msiinfo("export", msi, name).splitlines()
+    columns = header.split("\t")
+    return [dict(zip(columns, row.split("\t"))) for row in rows]
+
+
+def rows_by(name, key):
+    return {row[key]: row for row in table(name)}
+
+
+def sequence():
+    return {row["Action"]: (int(row["Sequence"]), row["Condition"])
+            for row in table("InstallExecuteSequence")}
+
+
+def summary():
+    return dict(line.split(": ", 1) for line in msiinfo("suminfo", msi).splitlines() if ": " in line)
+
+
+INSTALL = 'NOT (REMOVE~="ALL")'
+REMOVE = 'REMOVE~="ALL"'
+DIRECTORIES = {  # id: (parent, name)
+    "IVIROOT": "TARGETDIR", "BINDIR": "IVIROOT", "INCLUDEDIR": "IVIROOT",
+    "LIBX64DIR": "IVIROOT", "LIBMSCDIR": "LIBX64DIR", "DRIVERSDIR": "IVIROOT",
+    "DRIVERDIR": "DRIVERSDIR",
+}
+FILES = {  # file name: directory
+    "QORBRTDSimulator.dll": "BINDIR", "QORBRTDSimulator.h": "INCLUDEDIR",
+    "QORBRTDSimulator.lib": "LIBMSCDIR", "Readme.txt": "DRIVERDIR",
+    "c_example_client.c": "DRIVERDIR", "com_example_client.cpp": "DRIVERDIR",
+    "QORBRTDSimulatorRegister.exe": "DRIVERDIR",
+}
+FOLDER_NAMES = {"BINDIR": "Bin", "INCLUDEDIR": "Include", "LIBX64DIR": "Lib_x64",
+                "LIBMSCDIR": "msc", "DRIVERSDIR": "Drivers", "DRIVERDIR": "QORBRTDSimulator"}
+# Action: (type, source, target)
+ACTIONS = {
+    "CheckPrerequisites": (1, "SetupActions", "CheckPrerequisites"),
+    "RegisterDriver": (3073, "SetupActions", "RunRegistration"),
+    "UnregisterDriver": (3073, "SetupActions", "RunRegistration"),
+    "RegisterDriverRollback": (3393, "SetupActions", "RunRegistration"),
+    "UnregisterDriverRollback": (3393, "SetupActions", "RunRegistration"),
+}
+ACTION_DATA = {
+    "RegisterDriver": "install", "RegisterDriverRollback": "uninstall",
+    "UnregisterDriver": "uninstall", "UnregisterDriverRollback": "install",
+}
+# (earlier, later): in the execute sequence, the first runs before the second.
+ORDER = [
+    ("FindRelatedProducts", "CheckPrerequisites"), ("AppSearch", "SetIviRoot"),
+    ("SetIviRoot", "CheckPrerequisites"), ("CheckPrerequisites", "CostInitialize"),
+    ("CostFinalize", "SetRegisterDriver"), ("CostFinalize", "SetUnregisterDriver"),
+    ("InstallInitialize", "RemoveExistingProducts"),
+    ("RemoveExistingProducts", "UnregisterDriver"),
+    ("InstallInitialize", "UnregisterDriverRollback"),
+    ("UnregisterDriverRollback", "UnregisterDriver"), ("UnregisterDriver", "RemoveFiles"),
+    ("InstallFiles", "RegisterDriverRollback"), ("PublishProduct", "RegisterDriverRollback"),
+    ("RegisterDriverRollback", "RegisterDriver"), ("RegisterDriver", "InstallFinalize"),
+]
+CONDITIONS = {
+    "CheckPrerequisites": INSTALL, "RegisterDriver": INSTALL, "RegisterDriverRollback": INSTALL,
+    "UnregisterDriver": REMOVE, "UnregisterDriverRollback": REMOVE, "SetIviRoot": "IVIROOTSEARCH",
+}
+
+
+def check_only_package():
+    found = sorted(os.listdir(package_dir))
+    want = [os.path.basename(msi)]
+    return [] if found == want else ["%s holds %s, not only %s" % (package_dir, found, want)]
+
+
+def check_summary():
+    info = summary()
+    return [] if info.get("Template") == "x64;1033" else ["summary template %r" % info.get("Template")]
+
+
+def check_properties():
+    props = rows_by("Property", "Property")
+    want = {"ALLUSERS": "1", "ProductVersion": version, "Manufacturer": publisher}
+    problems = ["property %s = %r, not %r" % (k, props.get(k, {}).get("Value"), v)
+                for k, v in want.items() if props.get(k, {}).get("Value") != v]
+    if "QORBRTDSimulator" not in props.get("ProductName", {}).get("Value", ""):
+        problems.append("ProductName lacks QORBRTDSimulator")
+    secure = props.get("SecureCustomProperties", {}).get("Value", "").split(";")
+    problems += ["%s not a secure property" % p for p in ("NEWERVERSIONFOUND", "OLDERVERSIONFOUND")
+                 if p not in secure]
+    return problems
+
+
+def check_root_search():
+    locator = table("RegLocator")
+    ok = [r for r in locator if r["Key"] == "SOFTWARE\\IVI" and r["Name"] == "IviStandardRootDir"
+          and r["Root"] == "2" and int(r["Type"]) & 16]
+    search = [r for r in table("AppSearch") if r["Property"] == "IVIROOTSEARCH"]
+    return [] if ok and search else ["IVIROOTSEARCH is not read from HKLM\\SOFTWARE\\IVI (64-bit view)"]
+
+
+def check_directories():
+    dirs = rows_by("Directory", "Directory")
+    problems = []
+    for key, parent in DIRECTORIES.items():
+        row = dirs.get(key)
+        if not row or row["Directory_Parent"] != parent:
+            problems.append("directory %s not below %s" % (key, parent))
+        elif key in FOLDER_NAMES and row["DefaultDir"].split("|")[-1] != FOLDER_NAMES[key]:
+            problems.append("directory %s named %s" % (key, row["DefaultDir"]))
+    return problems
+
+
+def check_files():
+    components = rows_by("Component", "Component")
+    problems = []
+    files = {row["FileName"].split("|")[-1]: row for row in table("File")}
+    if set(files) != set(FILES):
+        problems.append("files %s, not %s" % (sorted(files), sorted(FILES)))
+    for name, directory in FILES.items():
+        row = files.get(name)
+        if row and components[row["Component_"]]["Directory_"] != directory:
+            problems.append("%s goes to %s" % (name, components[row["Component_"]]["Directory_"]))
+    for row in components.values():
+        if row["Directory_"] == "IVIROOT":
+            problems.append("component %s writes into the IVI root itself" % row["Component"])
+        if not int(row["Attributes"]) & 256:
+            problems.append("component %s is not 64-bit" % row["Component"])
+    return problems
+
+
+def check_only_driver_folder_made():
+    made = {row["Directory_"] for row in table("CreateFolder")}
+    removed = {row["DirProperty"] for row in table("RemoveFile") if not row["FileName"]}
+    problems = ["folder %s created" % d for d in made - {"DRIVERDIR"}]
+    problems += ["folder %s removed" % d for d in removed - {"DRIVERDIR"}]
+    return problems
+
+
+def check_no_registry_tables():
+    # COM registration is the DLL's own (its DllRegisterServer, run by the registration
+    # program), and nothing is advertised, so nothing can trigger a repair on demand.
+    tables = ["Registry", "Class", "TypeLib", "ProgId", "SelfReg", "Shortcut", "Extension",
+              "MIME", "Verb", "AppId", "PublishComponent"]
+    return ["table %s has rows" % t for t in tables if table(t)]
+
+
+def check_feature():
+    features = table("Feature")
+    if len(features) != 1:
+        return ["%d features" % len(features)]
+    attributes = int(features[0]["Attributes"])
+    return [] if attributes & 8 and attributes & 16 else ["feature attributes %d allow advertising or absence" % attributes]
+
+
+def check_actions():
+    actions = rows_by("CustomAction", "Action")
+    problems = []
+    for name, (kind, source, target) in ACTIONS.items():
+        row = actions.get(name)
+        if not row or (int(row["Type"]) & ~2048 if kind == 1 else int(row["Type"])) != kind \
+                or row["Source"] != source or row["Target"] != target:
+            problems.append("custom action %s: %s" % (name, row))
+    for name, verb in ACTION_DATA.items():
+        row = actions.get("Set" + name)
+        want = "%s|[DRIVERDIR]QORBRTDSimulatorRegister.exe|[BINDIR]QORBRTDSimulator.dll" % verb
+        if not row or int(row["Type"]) & 63 != 51 or row["Source"] != name or row["Target"] != want:
+            problems.append("data of %s: %s" % (name, row))
+    binaries = {row["Name"] for row in table("Binary")}
+    if "SetupActions" not in binaries:
+        problems.append("no SetupActions in the Binary table")
+    return problems
+
+
+def check_sequence():
+    seq = sequence()
+    problems = []
+    for first, second in ORDER:
+        if first not in seq or second not in seq or seq[first][0] >= seq[second][0]:
+            problems.append("%s does not run before %s" % (first, second))
+    for action, condition in CONDITIONS.items():
+        if seq.get(action, (0, None))[1] != condition:
+            problems.append("%s runs on %r" % (action, seq.get(action, (0, None))[1]))
+    last = max((s, a) for a, (s, _) in seq.items() if s < seq.get("InstallFinalize", (0,))[0])
+    if last[1] != "RegisterDriver":
+        problems.append("%s, not RegisterDriver, is the last change before InstallFinalize" % last[1])
+    return problems
+
+
+def check_upgrades():
+    rows = table("Upgrade")
+    older = [r for r in rows if r["ActionProperty"] == "OLDERVERSIONFOUND"]
+    newer = [r for r in rows if r["ActionProperty"] == "NEWERVERSIONFOUND"]
+    problems = []
+    if not older or older[0]["VersionMax"] != version or int(older[0]["Attributes"]) & (2 | 512):
+        problems.append("older versions are not removed: %s" % older)
+    if not newer or newer[0]["VersionMin"] != version or int(newer[0]["Attributes"]) & 256 \
+            or not int(newer[0]["Attributes"]) & 2:
+        problems.append("newer versions are not only detected: %s" % newer)
+    return problems
+
+
+CHECKS = [check_only_package, check_summary, check_properties, check_root_search,
+          check_directories, check_files, check_only_driver_folder_made,
+          check_no_registry_tables, check_feature, check_actions, check_sequence,
+          check_upgrades]
+
+
+def main():
+    failed = 0
+    for check in CHECKS:
+        try:
+            problems = check()
+        except Exception as e:  # a table that cannot be read fails its check
+            problems = ["%s: %r" % (check.__name__, e)]
+        for problem in problems:
+            print("FAIL %s: %s" % (check.__name__, problem))
+        failed += bool(problems)
+        if not problems:
+            print("ok   %s" % check.__name__)
+    print("%d passed, %d failed" % (len(CHECKS) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
