@@ -17,8 +17,9 @@
 #       (SOFTWARE\Wow6432Node); HKLM\SOFTWARE\IviConfigServerStandIn MasterLocation, the store.
 # What it adds is written to PREFIX/.qorb-ivi-machine before it is added, so that --remove,
 # and a layout that fails half-way, take back that and nothing else. A prefix laid out already
-# is brought up to date: stand-ins and headers that DIST holds in another version are copied
-# again and registered again; the store stays as the installs left it.
+# is brought up to date: a folder of the layout that is gone is made again, stand-ins and
+# headers that DIST holds in another version are copied again and registered again; the store
+# stays as the installs left it.
 #
 # It refuses (status 3), changing nothing: the build's prefix where this project did not make
 # it (a prefix of the user's is used only when WINEPREFIX names it); a prefix where
@@ -245,7 +246,14 @@ copy_newer() { cmp -s -- "$1" "$2" && return 1; cp -- "$1" "$2" || fail "cannot 
 if [ -f "$manifest" ]; then
   read_manifest
   if [ $m_complete = yes ]; then
-    # Laid out before: the stand-ins and headers brought up to date.
+    # Laid out before: a folder of the layout that is gone made again (Wine's msiexec removes
+    # a folder that an uninstall left empty, where it existed before the install), and the
+    # stand-ins and headers brought up to date.
+    for dir in "${m_dirs[@]}"; do
+      [ -d "$WINEPREFIX/$dir" ] && continue
+      mkdir -- "$WINEPREFIX/$dir" || fail "cannot make $(win_of "$dir") again"
+      echo "ivi-machine: made $(win_of "$dir") again"
+    done
     for name in "${bin_files[@]}"; do
       if copy_newer "$dist/$name" "$WINEPREFIX/$root_rel/Bin/$name" &&
          [[ " ${servers[*]} " == *" $name "* ]]; then

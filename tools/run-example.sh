@@ -89,6 +89,9 @@ cleanup() {
     echo "== uninstalling: msiexec /x /qn"
     if msiexec /x uninstall.log; then
       echo "uninstalled in $took s"
+      # Wine's msiexec removes a folder that the uninstall left empty even where it existed
+      # before (Lib_x64\msc of a machine with no other driver): the layout makes it again.
+      env -u WINEPREFIX "$root/tools/ivi-machine.sh" | grep -F "made " || true
       listing | diff "$work/before.txt" - >"$work/left.txt" || {
         echo "run-example: the uninstall left the IVI folders changed:" >&2
         cat "$work/left.txt" >&2

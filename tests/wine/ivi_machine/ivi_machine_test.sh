@@ -2,7 +2,8 @@
 # ivi_machine_test.sh ROOT DIST: tools/ivi-machine.sh in the Wine prefix that WINEPREFIX names
 # (a test prefix of its own, so a prefix the caller named).
 #   - lays out: the folders, files, registry values, Path and registered stand-ins a machine
-#     with the IVI Shared Components has; a second run changes nothing;
+#     with the IVI Shared Components has; a second run changes nothing, and makes again a
+#     folder of the layout that is gone;
 #   - --remove takes back exactly what it added: the registry (HKLM\Software, with the
 #     classes, and the system environment) and the files of drive_c as they were before;
 #   - refuses, changing nothing, a prefix where other IVI components are (a table of cases);
@@ -108,6 +109,14 @@ expect_status 0
 expect_text "up to date"
 snapshot again
 same laid_out again "a second layout"
+
+step "a run on a laid-out prefix makes a folder of the layout again (an uninstall emptied and removed it)"
+rmdir "$root_dir/Lib_x64/msc" || fail "cannot remove Lib_x64/msc"
+machine "$dist"
+expect_status 0
+expect_text "made C:\Program Files\IVI Foundation\IVI\Lib_x64\msc again"
+snapshot remade
+same laid_out remade "a layout made again"
 
 step "--remove refuses while the IVI folders hold what it did not add"
 echo driver >"$root_dir/Bin/QORBRTDSimulator.dll"
