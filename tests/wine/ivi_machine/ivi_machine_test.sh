@@ -137,7 +137,9 @@ expect_status 0
 expect_text "nothing to remove"
 
 # Refusals: each case plants what another installation leaves, runs the tool, expects
-# status 3 and its words, and the prefix as it was with the plant; then takes the plant away.
+# status 3 and its words, takes the plant away and expects the prefix as it was before the
+# plant (the layout writes its keys in one import and its folders below the IVI root, so any
+# step of it shows there, or makes the plant's removal fail).
 plant_root() { mkdir -p "$root_dir"; }
 unplant_root() { rmdir "$root_dir" "${root_dir%/IVI}"; }
 plant_data() { mkdir -p "$data_dir"; }
@@ -167,16 +169,13 @@ for row in "${refusals[@]}"; do
   words=${row#*|}; words=${words# }
   step "refuses: $name"
   "plant_$name"
-  snapshot "planted_$name"
   machine "$dist"
   expect_status 3
   expect_text "$words"
-  snapshot "after_$name"
-  same "planted_$name" "after_$name" "a refusal ($name)"
   "unplant_$name"
+  snapshot "after_$name"
+  same before "after_$name" "a refusal ($name)"
 done
-snapshot unplanted
-same before unplanted "the refusal cases' plants taken away"
 
 step "refuses the build's prefix where the project did not make it"
 # A tree of its own whose tools are the project's: its build's prefix is a prefix this
