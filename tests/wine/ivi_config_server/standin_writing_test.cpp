@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ivi_config_server.h"
+#include "platform/ivi_config_server/store_errors.h"
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/com_variant.h"
@@ -49,15 +50,6 @@ const char kMaster[] =
     "[SoftwareModule QORBRTDSimulator]\n"
     "Prefix = OldPrefix\n";
 
-constexpr HRESULT kDeserializeFailed = static_cast<HRESULT>(0x80041200L);
-constexpr HRESULT kAlreadyDeserialized = static_cast<HRESULT>(0x80041201L);
-constexpr HRESULT kSerializeFailed = static_cast<HRESULT>(0x80041202L);
-constexpr HRESULT kNotInGlobalCollection = static_cast<HRESULT>(0x80041204L);
-constexpr HRESULT kAlreadyExists = static_cast<HRESULT>(0x80041205L);
-constexpr HRESULT kMasterNotFound = static_cast<HRESULT>(0x80041206L);
-constexpr HRESULT kDoesNotExist = static_cast<HRESULT>(0x80041207L);
-constexpr HRESULT kStillReferenced = static_cast<HRESULT>(0x80041209L);
-constexpr HRESULT kModulePathFrom64Bit = static_cast<HRESULT>(0x80041222L);
 
 // An argument of a call by name.
 struct Arg {
