@@ -67,7 +67,8 @@ wait_for() {
   sleep "$1" &
   while ended=; wait -n -p ended "$command" $!; status=$?; [ -z "$ended" ]; do :; done
   [ "$ended" = "$command" ] || return 255
-  kill $! 2>/dev/null
+  # SIGKILL: a child not yet become `sleep` would run the owner's signal traps.
+  kill -KILL $! 2>/dev/null
   return $status
 }
 

@@ -38,10 +38,12 @@ for s in TERM INT HUP; do trap "signal=$s; kill -$s $program 2>/dev/null" $s; do
 until wait "$program" 2>/dev/null; rc=$?; [ -z "$signal" ] || ! kill -0 "$program" 2>/dev/null; do :; done
 end=$EPOCHREALTIME
 # The follower ends once the program has (its --pid); bounded, as a number taken over
-# meanwhile by another process would keep it.
+# meanwhile by another process would keep it. Ended with SIGKILL: a child that a catchable
+# signal reaches before it has become `sleep` runs this script's exit trap, which takes the
+# run's files away while the report still needs them.
 sleep 2 &
 wait -n "$follower" $!
-kill "$follower" $! 2>/dev/null
+kill -KILL "$follower" $! 2>/dev/null
 
 wine_lines='^([0-9a-f]{4}:)?(err|fixme|warn|trace):|^wine: |^wineserver: |^Read the Wine Developers Guide'
 
