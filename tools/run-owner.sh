@@ -67,7 +67,9 @@ wait_for() {
   sleep "$1" &
   while ended=; wait -n -p ended "$command" $!; status=$?; [ -z "$ended" ]; do :; done
   [ "$ended" = "$command" ] || return 255
-  # SIGKILL: a child not yet become `sleep` would run the owner's signal traps.
+  # SIGKILL: a child not yet become `sleep` would run the owner's signal traps. Disowned
+  # first, or the shell reports the kill ("Killed") into the run's standard error.
+  disown $! 2>/dev/null
   kill -KILL $! 2>/dev/null
   return $status
 }

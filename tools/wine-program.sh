@@ -40,9 +40,11 @@ end=$EPOCHREALTIME
 # The follower ends once the program has (its --pid); bounded, as a number taken over
 # meanwhile by another process would keep it. Ended with SIGKILL: a child that a catchable
 # signal reaches before it has become `sleep` runs this script's exit trap, which takes the
-# run's files away while the report still needs them.
+# run's files away while the report still needs them. Disowned first, or the shell reports
+# the kill ("Killed") into the program's standard error.
 sleep 2 &
-wait -n "$follower" $!
+wait -n "$follower" $! 2>/dev/null
+disown "$follower" $! 2>/dev/null
 kill -KILL "$follower" $! 2>/dev/null
 
 wine_lines='^([0-9a-f]{4}:)?(err|fixme|warn|trace):|^wine: |^wineserver: |^Read the Wine Developers Guide'
