@@ -9,7 +9,11 @@
 # harsher harness does) is cleared by the next run.
 set -u
 root=$1 wine_test=$2 probe=$3 base=$4
-timeout=40
+# Long enough for Wine to reach the hang on a loaded machine (measured: 27 s to start the
+# probe with 16 tests at once and every core busy), and for a margin (a tenth of it) that
+# leaves a stopped run's clearing 20 s before the owner's SIGKILL.
+timeout=250
+margin=$((timeout / 10))
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect() { grep -qF -- "$1" <<<"$2" || fail "no '$1' in:"$'\n'"$2"; }
 
@@ -73,7 +77,7 @@ for test in hung_program hung_script; do
   expect "[ RUN      ] RunnerHangProbe.Hangs" "$block"
   expect "runner-hang-probe: on standard error before it hangs" "$block"
   expect "run-owner: test-prefix.sh was stopped at the test's deadline after" "$block"
-  expect "15 s before the test's time-out of $timeout s" "$block"
+  expect "$margin s before the test's time-out of $timeout s" "$block"
   expect "run-owner: it was inside the test RunnerHangProbe.Hangs" "$block"
   [ $test = hung_program ] && expect "runner_hang_probe.exe was stopped by SIGTERM" "$block"
   left=$(left_of "$(run_named_in "$block")")
