@@ -33,9 +33,9 @@ def rows_by(name, key):
     return {row[key]: row for row in table(name)}
 
 
-def sequence():
+def sequence(name="InstallExecuteSequence"):
     return {row["Action"]: (int(row["Sequence"]), row["Condition"])
-            for row in table("InstallExecuteSequence")}
+            for row in table(name)}
 
 
 def summary():
@@ -207,6 +207,19 @@ def check_sequence():
     return problems
 
 
+def check_ui_sequence():
+    # With its UI, the folders are resolved in the UI sequence and passed on as they are:
+    # the IVI root must be set there too, before CostFinalize, or the files go below C:\.
+    seq = sequence("InstallUISequence")
+    problems = []
+    for first, second in [("AppSearch", "SetIviRoot"), ("SetIviRoot", "CostFinalize")]:
+        if first not in seq or second not in seq or seq[first][0] >= seq[second][0]:
+            problems.append("UI sequence: %s does not run before %s" % (first, second))
+    if seq.get("SetIviRoot", (0, None))[1] != "IVIROOTSEARCH":
+        problems.append("UI sequence: SetIviRoot runs on %r" % (seq.get("SetIviRoot", (0, None))[1],))
+    return problems
+
+
 def check_upgrades():
     rows = table("Upgrade")
     older = [r for r in rows if r["ActionProperty"] == "OLDERVERSIONFOUND"]
@@ -223,7 +236,7 @@ def check_upgrades():
 CHECKS = [check_only_package, check_summary, check_properties, check_root_search,
           check_directories, check_files, check_only_driver_folder_made,
           check_no_registry_tables, check_feature, check_actions, check_sequence,
-          check_upgrades]
+          check_ui_sequence, check_upgrades]
 
 
 def main():
