@@ -12,11 +12,13 @@ class InstallLog {
  public:
   explicit InstallLog(MSIHANDLE install) : install_(install) {}
   void info(const std::wstring& text) const;
-  // The text in field 1 of a record with no template: the installer shows it as it is.
+  // The text in field 1 of a record with no template: the installer shows it as it is,
+  // and it is in the log whatever the UI level.
   void error(const std::wstring& text) const;
 
  private:
-  void send(INSTALLMESSAGE kind, const std::wstring& text) const;
+  // The installer's answer: a button where its UI showed the message, 0 where it did not.
+  int send(INSTALLMESSAGE kind, const std::wstring& text) const;
   MSIHANDLE install_;
 };
 
