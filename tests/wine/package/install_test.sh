@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# install_test.sh CASE ROOT DIST PACKAGE NEXT_PACKAGE CLIENT STORE: one case of the
+# install_test.sh CASE ROOT DIST PACKAGE NEXT_PACKAGE CLIENT STORE ANSWER: one case of the
 # package's install tests, in the test prefix WINEPREFIX names (a fresh one per case), laid
 # out by tools/ivi-machine.sh as a machine with the IVI Shared Components and the master
 # store STORE. PACKAGE is the driver's package, NEXT_PACKAGE the same built as the next
 # version; CLIENT a program built by a Microsoft-compatible toolchain against the IVI
-# folders (see msvc_client.sh), which opens a session by a resource or logical name.
+# folders (see msvc_client.sh), which opens a session by a resource or logical name;
+# ANSWER a Windows program that reads and answers a message box (message_box_answer.cpp).
 # Cases:
 #   install             a session by resource name and by logical name opens only once
 #                       installed; files, registration, module, add/remove entry there;
@@ -20,8 +21,14 @@
 #   downgrade           this version over the next refused, saying why; the next stays
 #   msvc_client         CLIENT, linked against the installed import library, opens a
 #                       session; the library offers no COM entry point
+#   ui_refusal          msiexec /i with its UI on a bare prefix: the refusal in a message
+#                       box (answered), in the log too; nothing left
+#   ui_install          msiexec /i and /x with their UI install and uninstall, asking
+#                       nothing on the way
+# The UI cases run under Wine's display driver that draws nothing, where windows and
+# message boxes are made, found and answered as on a screen.
 set -u
-case=$1 root=$2 dist=$3 package=$4 next_package=$5 client=$6 store=$7
+case=$1 root=$2 dist=$3 package=$4 next_package=$5 client=$6 store=$7 answer=$8
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
@@ -58,6 +65,28 @@ msi() {
   "$root/tools/wine-program.sh" msiexec "$@" /qn /l*v "$win_log" >"$scratch/msiexec.$step.out" 2>&1
 }
 win_path() { winepath -w "$1" 2>/dev/null; }
+# ui_msi ARGS...: msiexec ARGS with its UI and a verbose log (its name in $log), each
+# message box it shows answered by ANSWER, their titles and texts in $boxes.
+ui_msi() {
+  step=$((step + 1))
+  log=$scratch/msiexec.$step.log boxes=$scratch/boxes.$step
+  local win_log installer
+  win_log=$(win_path "$log") || give_up "winepath failed"
+  "$root/tools/wine-program.sh" msiexec "$@" /l*v "$win_log" >"$scratch/msiexec.$step.out" 2>&1 &
+  installer=$!
+  : >"$boxes"
+  while kill -0 "$installer" 2>/dev/null; do
+    wine "$answer" 3 </dev/null 2>/dev/null | tr -d '\r' | grep -E '^(title|text): ' >>"$boxes"
+  done
+  wait "$installer"
+}
+# Wine's display driver that draws nothing, for the programs started from here on (its
+# desktop process starts with the first window).
+headless_display() {
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 ||
+    give_up "cannot choose Wine's null display driver"
+}
+no_box() { [ ! -s "$boxes" ] || { cat "$boxes" >&2; return 1; }; }
 install() { msi /i "$(win_path "$1")"; }
 uninstall() { msi /x "$(win_path "$1")"; }
 log_text() { tr -d '\r' <"$log"; }
@@ -280,6 +309,29 @@ case $case in
     client_program=$scratch/installed_client.exe
     check "the program built against it opens a session" resource_session
     check "and one by logical name" logical_session
+    ;;
+  ui_refusal)
+    headless_display
+    "$root/tools/wine-prefix.sh" ensure >/dev/null 2>&1 || true
+    check_not "install with its UI refused" ui_msi /i "$(win_path "$package")"
+    check "one message box, from Windows Installer" [ "$(grep -c '^title: ' "$boxes")" = 1 ]
+    check "it says the IVI Shared Components must be installed first" \
+      grep -qF "the IVI Shared Components must be installed first" "$boxes"
+    check "the log says it too" log_says "the IVI Shared Components must be installed first"
+    check "no IVI folder was made" [ ! -e "$WINEPREFIX/drive_c/Program Files/IVI Foundation" ]
+    check "the driver's ProgID is not registered" eval '! key_exists "$progid"'
+    check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+    ;;
+  ui_install)
+    headless_display
+    layout
+    check "install with its UI succeeds" ui_msi /i "$(win_path "$package")" || show_log
+    check "it asked nothing" no_box
+    installed_state "$version"
+    clsid=$(driver_clsid)
+    check "uninstall with its UI succeeds" ui_msi /x "$(win_path "$package")" || show_log
+    check "it asked nothing" no_box
+    removed_state
     ;;
   *) echo "install_test: unknown case $case" >&2; exit 2 ;;
 esac
