@@ -33,8 +33,10 @@ driver_dll=$(winepath -w "$dist/QORBRTDSimulator.dll")
 skipped="skipping IviConfigServerStandIn.dll: the Configuration Server class is registered to $other"
 entries_skipped="skipping IviConfigServerStandIn.dll: the Configuration Server class key holds another server's entries"
 
-# register ARGS...: register.sh's output in $out and its exit status in $status.
+# register ARGS...: register.sh's output in $out and its exit status in $status; a line for
+# each run, so that a run stopped at its deadline shows how far it got.
 register() {
+  echo "register.sh $*"
   out=$("$root/tools/register.sh" "$@" 2>&1)
   status=$?
 }
@@ -64,10 +66,12 @@ add "$class\\InprocServer32" /ve /d "$other"
 add "$class\\InprocServer32" /v ThreadingModel /d Both
 add "$class\\ProgID" /ve /d IviConfigServer.IviConfigStore.1
 beside_another_server "$skipped"
+echo "passed: another server's class with its path"
 
 add "$class\\InprocServer32" /ve /d ""
 add "$class\\ProgID" /ve /d IviConfigServer.IviConfigStore.1
 beside_another_server "$entries_skipped"
+echo "passed: another server's class with entries and no path"
 
 # The stand-in's own registration under another spelling of its path (capitals, the
 # letters outside ASCII too) is its own: registered over, twice, and removed again.
@@ -88,6 +92,7 @@ expect_line "unregistered $standin" "$out"
 exists "$class\\InprocServer32" && fail "the stand-in's server key is still there"
 exists "$class\\ProgID" || fail "the other server's entry went with the stand-in's"
 wine reg delete "$class" /f </dev/null >/dev/null 2>&1
+echo "passed: the stand-in's own registration under another spelling"
 
 # A stand-in that fails by itself where the class key is its own: an error, never a skip.
 broken=$(mktemp -d "$(dirname "$dist")/broken stand-in.XXXXXX") || fail "mktemp"
