@@ -65,7 +65,8 @@ for signal in INT TERM HUP; do trap "kill -$signal -- -$command 2>/dev/null" "$s
 wait_for() {
   local ended status
   sleep "$1" &
-  while ended=; wait -n -p ended "$command" $!; status=$?; [ -z "$ended" ]; do :; done
+  # A trap run during the wait leaves `ended` unset, not empty.
+  while ended=; wait -n -p ended "$command" $!; status=$?; [ -z "${ended:-}" ]; do :; done
   [ "$ended" = "$command" ] || return 255
   # SIGKILL: a child not yet become `sleep` would run the owner's signal traps. Disowned
   # first, or the shell reports the kill ("Killed") into the run's standard error.
