@@ -38,17 +38,12 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 # The tests of a run go with the loop when it is stopped: CTest runs in a process group
-# of its own, which gets SIGTERM first. Each test's owner passes it on to the session it
-# made for its test, whose runners clear their prefixes; a SIGKILL alone would end the
-# owners and leave those sessions running. What is left of the group after 30 s is killed.
+# of its own, which is killed whole (the next run of the tests clears their prefixes).
 burners=()
 run_group=
 stop_all() {
   [ ${#burners[@]} -gt 0 ] && kill "${burners[@]}" 2>/dev/null
-  if [ -n "$run_group" ] && kill -TERM -- "-$run_group" 2>/dev/null; then
-    for _ in $(seq 300); do kill -0 -- "-$run_group" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "-$run_group" 2>/dev/null
-  fi
+  [ -n "$run_group" ] && kill -KILL -- "-$run_group" 2>/dev/null
   burners=()
   run_group=
 }
