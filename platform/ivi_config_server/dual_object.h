@@ -1,54 +1,26 @@
 // The base of every object of the stand-in: one dual interface (with the interfaces it
 // derives from), its IDispatch served from the type library (where a test's fault, when
-// one is set, takes effect), error information support and a reference count that also
-// keeps the DLL loaded.
+// one is set, takes effect), error information support and the counted IUnknown of
+// counted_object.h.
 #pragma once
 
 #include <windows.h>
 #include <oaidl.h>
 #include <oleauto.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <utility>
 
 #include "platform/com_support/com_ptr.h"
+#include "platform/ivi_config_server/counted_object.h"
 #include "platform/ivi_config_server/standin_module.h"
 #include "platform/ivi_config_server/test_fault.h"
 
 template <class Interface, class... Ancestors>
-class DualObject : public Interface, public ISupportErrorInfo {
+class DualObject : public CountedObject<Interface, ISupportErrorInfo> {
  public:
-  DualObject() {
-    AddModuleReference();
-    GetStandInTypeInfo(__uuidof(Interface), typeInfo_.Out());
-  }
-  DualObject(const DualObject&) = delete;
-  DualObject& operator=(const DualObject&) = delete;
-  virtual ~DualObject() { ReleaseModuleReference(); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (void* self = Self(iid)) {
-      *out = self;
-    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-      *out = static_cast<ISupportErrorInfo*>(this);
-    } else if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsOwn(iid)) {
-      *out = static_cast<Interface*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  DualObject() { GetStandInTypeInfo(__uuidof(Interface), typeInfo_.Out()); }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (count == nullptr) return E_POINTER;
@@ -94,12 +66,20 @@ class DualObject : public Interface, public ISupportErrorInfo {
   // The object itself for its class's private identifier (see own_object.h); none here.
   virtual void* Self(REFIID) { return nullptr; }
 
+  void* Find(REFIID iid) override {
+    if (void* self = Self(iid)) return self;
+    if (IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsOwn(iid)) {
+      return static_cast<Interface*>(this);
+    }
+    return nullptr;
+  }
+
  private:
   static bool IsOwn(REFIID iid) {
     return IsEqualIID(iid, __uuidof(Interface)) || (IsEqualIID(iid, __uuidof(Ancestors)) || ...);
   }
 
-  std::atomic<ULONG> references_{1};
   ComPtr<ITypeInfo> typeInfo_;
 };
 

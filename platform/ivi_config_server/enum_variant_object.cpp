@@ -1,39 +1,18 @@
 #include "platform/ivi_config_server/enum_variant_object.h"
 
-#include <atomic>
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "platform/ivi_config_server/standin_module.h"
+#include "platform/ivi_config_server/counted_object.h"
 
 namespace {
 
 using Snapshot = std::shared_ptr<const std::vector<ComPtr<IDispatch>>>;
 
-class EnumVariant : public IEnumVARIANT {
+class EnumVariant : public CountedObject<IEnumVARIANT> {
  public:
-  EnumVariant(Snapshot items, ULONG position) : items_(std::move(items)), position_(position) {
-    AddModuleReference();
-  }
-  EnumVariant(const EnumVariant&) = delete;
-  EnumVariant& operator=(const EnumVariant&) = delete;
-  virtual ~EnumVariant() { ReleaseModuleReference(); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IEnumVARIANT)) return E_NOINTERFACE;
-    *out = static_cast<IEnumVARIANT*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  EnumVariant(Snapshot items, ULONG position) : items_(std::move(items)), position_(position) {}
 
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) override {
     if (items == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
@@ -68,10 +47,15 @@ class EnumVariant : public IEnumVARIANT {
     return S_OK;
   }
 
+ protected:
+  void* Find(REFIID iid) override {
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IEnumVARIANT)) return nullptr;
+    return static_cast<IEnumVARIANT*>(this);
+  }
+
  private:
   Snapshot items_;
   ULONG position_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -19,14 +19,7 @@ ComPtr<PhysicalNameObject> PhysicalNameObject::FromData(const config_store::Phys
   return object;
 }
 
-HRESULT PhysicalNameObject::get_Name(BSTR* out) { return GetItemText(name_, out); }
-HRESULT PhysicalNameObject::put_Name(BSTR value) {
-  return PutItemText(&name_, value, FieldRule::kKeyName, L"A physical name");
-}
-HRESULT PhysicalNameObject::get_RCName(BSTR* out) { return GetItemText(rcName_, out); }
-HRESULT PhysicalNameObject::put_RCName(BSTR value) {
-  return PutItemText(&rcName_, value, FieldRule::kText, L"A physical name's RCName");
-}
+PHYSICAL_NAME_TEXT_PROPERTIES(STANDIN_DEFINE_TEXT_PROPERTY, PhysicalNameObject)
 
 HRESULT PhysicalNameObject::get_PhysicalNames(IIviPhysicalNameCollection** out) {
   return MakePhysicalNames(names_, this, out);

@@ -6,9 +6,15 @@
 #include "ivi_config_server.h"
 #include "platform/ivi_config_server/dual_object.h"
 #include "platform/ivi_config_server/item_collection_object.h"
+#include "platform/ivi_config_server/item_properties.h"
 #include "platform/ivi_config_server/own_object.h"
 #include "platform/ivi_config_server/physical_range_object.h"
 #include "platform/ivi_config_server/portable/config_store_data.h"
+
+// Its texts, each a field (item_properties.h).
+#define PHYSICAL_NAME_TEXT_PROPERTIES(X, Class)                  \
+  X(Class, Name, name_, kKeyName, L"A physical name")            \
+  X(Class, RCName, rcName_, kText, L"A physical name's RCName")
 
 class PhysicalNameObject;
 using PhysicalNameList = ItemList<PhysicalNameObject>;
@@ -19,10 +25,7 @@ class PhysicalNameObject : public DualObject<IIviPhysicalName> {
   // The object tree of `data` (names and ranges nested as they are there).
   static ComPtr<PhysicalNameObject> FromData(const config_store::PhysicalName& data);
 
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_Name(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_RCName(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_RCName(BSTR value) override;
+  PHYSICAL_NAME_TEXT_PROPERTIES(STANDIN_DECLARE_TEXT_PROPERTY, PhysicalNameObject)
   HRESULT STDMETHODCALLTYPE get_PhysicalNames(IIviPhysicalNameCollection** out) override;
   HRESULT STDMETHODCALLTYPE get_PhysicalRanges(IIviPhysicalRangeCollection** out) override;
 

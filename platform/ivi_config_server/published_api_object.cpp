@@ -81,18 +81,8 @@ class PublishedApis
 // {6B1F3E71-2D0A-4F67-9C1B-7E5A0D94C3B1}
 const IID PublishedApiObject::kSelf = {0x6b1f3e71, 0x2d0a, 0x4f67, {0x9c, 0x1b, 0x7e, 0x5a, 0x0d, 0x94, 0xc3, 0xb1}};
 
-HRESULT PublishedApiObject::get_Name(BSTR* out) { return GetItemText(data_.name, out); }
-HRESULT PublishedApiObject::put_Name(BSTR value) {
-  return PutItemText(&data_.name, value, FieldRule::kKeyName, L"A published API's name");
-}
-HRESULT PublishedApiObject::get_MajorVersion(LONG* out) { return GetItemNumber(data_.majorVersion, out); }
-HRESULT PublishedApiObject::put_MajorVersion(LONG value) { return PutItemNumber(&data_.majorVersion, value); }
-HRESULT PublishedApiObject::get_MinorVersion(LONG* out) { return GetItemNumber(data_.minorVersion, out); }
-HRESULT PublishedApiObject::put_MinorVersion(LONG value) { return PutItemNumber(&data_.minorVersion, value); }
-HRESULT PublishedApiObject::get_Type(BSTR* out) { return GetItemText(data_.type, out); }
-HRESULT PublishedApiObject::put_Type(BSTR value) {
-  return PutItemText(&data_.type, value, FieldRule::kText, L"A published API's type");
-}
+PUBLISHED_API_TEXT_PROPERTIES(STANDIN_DEFINE_TEXT_PROPERTY, PublishedApiObject)
+PUBLISHED_API_NUMBER_PROPERTIES(STANDIN_DEFINE_NUMBER_PROPERTY, PublishedApiObject)
 
 HRESULT MakePublishedApis(const PublishedApiList& items, std::function<HRESULT(PublishedApiObject*)> beforeAdd,
                           std::function<HRESULT(PublishedApiObject*)> beforeRemove,

@@ -6,21 +6,24 @@
 #include "ivi_config_server.h"
 #include "platform/ivi_config_server/dual_object.h"
 #include "platform/ivi_config_server/item_collection_object.h"
+#include "platform/ivi_config_server/item_properties.h"
 #include "platform/ivi_config_server/own_object.h"
 #include "platform/ivi_config_server/portable/config_store_data.h"
+
+// Its properties, each a field (item_properties.h).
+#define PUBLISHED_API_TEXT_PROPERTIES(X, Class)                      \
+  X(Class, Name, data_.name, kKeyName, L"A published API's name")    \
+  X(Class, Type, data_.type, kText, L"A published API's type")
+#define PUBLISHED_API_NUMBER_PROPERTIES(X, Class) \
+  X(Class, MajorVersion, data_.majorVersion)      \
+  X(Class, MinorVersion, data_.minorVersion)
 
 class PublishedApiObject : public DualObject<IIviPublishedAPI> {
   STANDIN_OWN_OBJECT(PublishedApiObject)
   explicit PublishedApiObject(config_store::PublishedApi data = {}) : data_(std::move(data)) {}
 
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_Name(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_MajorVersion(LONG* out) override;
-  HRESULT STDMETHODCALLTYPE put_MajorVersion(LONG value) override;
-  HRESULT STDMETHODCALLTYPE get_MinorVersion(LONG* out) override;
-  HRESULT STDMETHODCALLTYPE put_MinorVersion(LONG value) override;
-  HRESULT STDMETHODCALLTYPE get_Type(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_Type(BSTR value) override;
+  PUBLISHED_API_TEXT_PROPERTIES(STANDIN_DECLARE_TEXT_PROPERTY, PublishedApiObject)
+  PUBLISHED_API_NUMBER_PROPERTIES(STANDIN_DECLARE_NUMBER_PROPERTY, PublishedApiObject)
 
   // Under the store's item lock.
   const std::string& Name() const { return data_.name; }

@@ -26,47 +26,13 @@ ComPtr<SoftwareModuleObject> SoftwareModuleObject::FromData(const config_store::
   return object;
 }
 
-HRESULT SoftwareModuleObject::get_Name(BSTR* out) { return GetItemText(data_.name, out); }
-HRESULT SoftwareModuleObject::put_Name(BSTR value) {
-  return PutItemText(&data_.name, value, FieldRule::kName, L"A software module's name");
-}
-HRESULT SoftwareModuleObject::get_Prefix(BSTR* out) { return GetItemText(data_.prefix, out); }
-HRESULT SoftwareModuleObject::put_Prefix(BSTR value) {
-  return PutItemText(&data_.prefix, value, FieldRule::kText, L"A prefix");
-}
-HRESULT SoftwareModuleObject::get_ProgID(BSTR* out) { return GetItemText(data_.progId, out); }
-HRESULT SoftwareModuleObject::put_ProgID(BSTR value) {
-  return PutItemText(&data_.progId, value, FieldRule::kText, L"A ProgID");
-}
-HRESULT SoftwareModuleObject::get_Description(BSTR* out) { return GetItemText(data_.description, out); }
-HRESULT SoftwareModuleObject::put_Description(BSTR value) {
-  return PutItemText(&data_.description, value, FieldRule::kText, L"A description");
-}
+SOFTWARE_MODULE_TEXT_PROPERTIES(STANDIN_DEFINE_TEXT_PROPERTY, SoftwareModuleObject)
+
 // The server runs in 64-bit processes only, where the path of the running kind is the
 // 64-bit one; setting it by this name is refused, as the published API refuses it.
 HRESULT SoftwareModuleObject::get_ModulePath(BSTR* out) { return GetItemText(data_.modulePath64, out); }
 HRESULT SoftwareModuleObject::put_ModulePath(BSTR) {
   return StoreError(kModulePathFrom64Bit, L"ModulePath cannot be set from a 64-bit process: set ModulePath64.");
-}
-HRESULT SoftwareModuleObject::get_ModulePath32(BSTR* out) { return GetItemText(data_.modulePath32, out); }
-HRESULT SoftwareModuleObject::put_ModulePath32(BSTR value) {
-  return PutItemText(&data_.modulePath32, value, FieldRule::kText, L"A module path");
-}
-HRESULT SoftwareModuleObject::get_ModulePath64(BSTR* out) { return GetItemText(data_.modulePath64, out); }
-HRESULT SoftwareModuleObject::put_ModulePath64(BSTR value) {
-  return PutItemText(&data_.modulePath64, value, FieldRule::kText, L"A module path");
-}
-HRESULT SoftwareModuleObject::get_AssemblyQualifiedClassName(BSTR* out) {
-  return GetItemText(data_.assemblyQualifiedClassName, out);
-}
-HRESULT SoftwareModuleObject::put_AssemblyQualifiedClassName(BSTR value) {
-  return PutItemText(&data_.assemblyQualifiedClassName, value, FieldRule::kText, L"An assembly-qualified class name");
-}
-HRESULT SoftwareModuleObject::get_SupportedInstrumentModels(BSTR* out) {
-  return GetItemText(data_.supportedInstrumentModels, out);
-}
-HRESULT SoftwareModuleObject::put_SupportedInstrumentModels(BSTR value) {
-  return PutItemText(&data_.supportedInstrumentModels, value, FieldRule::kText, L"The supported instrument models");
 }
 
 HRESULT SoftwareModuleObject::get_PublishedAPIs(IIviPublishedAPICollection** out) {

@@ -9,10 +9,25 @@
 #include "ivi_config_server.h"
 #include "platform/ivi_config_server/dual_object.h"
 #include "platform/ivi_config_server/item_collection_object.h"
+#include "platform/ivi_config_server/item_properties.h"
 #include "platform/ivi_config_server/own_object.h"
 #include "platform/ivi_config_server/physical_name_object.h"
 #include "platform/ivi_config_server/portable/config_store_data.h"
 #include "platform/ivi_config_server/published_api_object.h"
+
+// Its texts that read and write a field each (item_properties.h). ModulePath is not one:
+// it reads another field and cannot be set.
+#define SOFTWARE_MODULE_TEXT_PROPERTIES(X, Class)                                                       \
+  X(Class, Name, data_.name, kName, L"A software module's name")                                         \
+  X(Class, Prefix, data_.prefix, kText, L"A prefix")                                                     \
+  X(Class, ProgID, data_.progId, kText, L"A ProgID")                                                     \
+  X(Class, Description, data_.description, kText, L"A description")                                      \
+  X(Class, ModulePath32, data_.modulePath32, kText, L"A module path")                                    \
+  X(Class, ModulePath64, data_.modulePath64, kText, L"A module path")                                    \
+  X(Class, AssemblyQualifiedClassName, data_.assemblyQualifiedClassName, kText,                          \
+    L"An assembly-qualified class name")                                                                 \
+  X(Class, SupportedInstrumentModels, data_.supportedInstrumentModels, kText,                            \
+    L"The supported instrument models")
 
 class SoftwareModuleObject;
 using SoftwareModuleList = ItemList<SoftwareModuleObject>;
@@ -23,24 +38,9 @@ class SoftwareModuleObject : public DualObject<IIviSoftwareModule> {
   // The object of `data`; its published APIs are new objects of the same keys.
   static ComPtr<SoftwareModuleObject> FromData(const config_store::SoftwareModule& data);
 
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_Name(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_Prefix(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_Prefix(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_ProgID(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_ProgID(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_Description(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_Description(BSTR value) override;
+  SOFTWARE_MODULE_TEXT_PROPERTIES(STANDIN_DECLARE_TEXT_PROPERTY, SoftwareModuleObject)
   HRESULT STDMETHODCALLTYPE get_ModulePath(BSTR* out) override;
   HRESULT STDMETHODCALLTYPE put_ModulePath(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_ModulePath32(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_ModulePath32(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_ModulePath64(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_ModulePath64(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_AssemblyQualifiedClassName(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_AssemblyQualifiedClassName(BSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_SupportedInstrumentModels(BSTR* out) override;
-  HRESULT STDMETHODCALLTYPE put_SupportedInstrumentModels(BSTR value) override;
   HRESULT STDMETHODCALLTYPE get_PublishedAPIs(IIviPublishedAPICollection** out) override;
   HRESULT STDMETHODCALLTYPE get_PhysicalNames(IIviPhysicalNameCollection** out) override;
   HRESULT STDMETHODCALLTYPE get_DataComponents(IIviDataComponentCollection** out) override;
