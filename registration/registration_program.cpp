@@ -41,24 +41,27 @@ ExitCode RegistrationProgram::Run(const RegistrationCommand& command) {
   }
 }
 
-void RegistrationProgram::Add(const std::wstring& dll) {
+void RegistrationProgram::Add(const std::wstring& dll) { AddModule(dll, false); }
+
+void RegistrationProgram::Install(const std::wstring& dll) { AddModule(dll, true); }
+
+void RegistrationProgram::AddModule(const std::wstring& dll, bool registerServer) {
   DriverLibrary driver(dll);
   const ModuleValues& values = driver.ReadValues();
   Say("read " + Describe(values));
   MasterStore store;
   Say("read the master store " + Utf8(store.Location()));
   SoftwareModuleWriter(store).Add(values);
-  store.Save();
+  if (registerServer) {
+    RegisterThenSave(driver, dll, store);
+  } else {
+    store.Save();
+  }
   Say("added the software module " + Utf8(values.prefix) + " to " + Utf8(store.Location()));
 }
 
-void RegistrationProgram::Install(const std::wstring& dll) {
-  DriverLibrary driver(dll);
-  const ModuleValues& values = driver.ReadValues();
-  Say("read " + Describe(values));
-  MasterStore store;
-  Say("read the master store " + Utf8(store.Location()));
-  SoftwareModuleWriter(store).Add(values);
+void RegistrationProgram::RegisterThenSave(DriverLibrary& driver, const std::wstring& dll,
+                                           MasterStore& store) {
   // Registered before: a failure below leaves that registration as it found it.
   const bool registeredBefore = driver.ClassRegistered();
   driver.Register();
@@ -76,7 +79,6 @@ void RegistrationProgram::Install(const std::wstring& dll) {
     }
     throw;
   }
-  Say("added the software module " + Utf8(values.prefix) + " to " + Utf8(store.Location()));
 }
 
 void RegistrationProgram::RemoveModule() {

@@ -10,6 +10,9 @@
 
 namespace registration {
 
+class DriverLibrary;
+class MasterStore;
+
 class RegistrationProgram {
  public:
   explicit RegistrationProgram(RegistrationOutput& output) : output_(output) {}
@@ -21,6 +24,10 @@ class RegistrationProgram {
   void Install(const std::wstring& dll);
   void Uninstall(const std::wstring& dll);
   void Add(const std::wstring& dll);
+  // The driver's values read and its module added to the store in memory, then written;
+  // `registerServer`: the COM server registered first (install), undone if the write fails.
+  void AddModule(const std::wstring& dll, bool registerServer);
+  void RegisterThenSave(DriverLibrary& driver, const std::wstring& dll, MasterStore& store);
   void Remove();
   void RemoveModule();
   void Say(const std::string& line);
