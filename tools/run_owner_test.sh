@@ -11,7 +11,9 @@ set -u
 owner=$(dirname "$0")/run-owner.sh
 fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d) || fail "mktemp"
-trap 'rm -rf -- "$work"' EXIT
+pid=
+# An owner this test started and did not see end is ended with it (SIGTERM: it passes it on).
+trap '[ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null; rm -rf -- "$work"' EXIT
 
 # LABEL, COMMAND (sh -c), its standard output, its standard error, its exit status.
 cases=(
@@ -48,6 +50,7 @@ for signal in TERM HUP; do
   kill -"$signal" "$pid"
   wait "$pid"
   status=$?
+  pid=
   [ -e "$work/cleared" ] || fail "SIG$signal: the command did not finish its clearing:"$'\n'"$(cat "$work/err")"
   [ "$status" -eq 7 ] || fail "SIG$signal: the owner exited $status, not the command's 7"
   [ "$(cat "$work/out")" = "cleared on $signal" ] ||
