@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """native_peer.py RUNNER PROGRAM: serves one "ping"/"pong" exchange on a loopback
-port and runs RUNNER PROGRAM PORT against it; exits with the program's status."""
+port and runs RUNNER PROGRAM PORT against it; exits with the program's status. The peer
+waits for the program as long as the test may run (QORB_TEST_TIMEOUT): the runner stops a
+program that hangs at the test's deadline and says where it was."""
+import os
 import socket
 import subprocess
 import sys
@@ -9,7 +12,7 @@ import threading
 srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 srv.bind(("127.0.0.1", 0))
 srv.listen(1)
-srv.settimeout(30)
+srv.settimeout(float(os.environ.get("QORB_TEST_TIMEOUT", "300")))
 port = srv.getsockname()[1]
 served = {"ok": False}
 
@@ -32,10 +35,11 @@ def serve():
         print("peer:", e, file=sys.stderr)
 
 
-t = threading.Thread(target=serve)
+t = threading.Thread(target=serve, daemon=True)
 t.start()
-rc = subprocess.call(sys.argv[1:] + [str(port)], timeout=50)
+rc = subprocess.call(sys.argv[1:] + [str(port)])
 t.join(timeout=10)
 if rc == 0 and not served["ok"]:
+    print("peer: the program passed, but no ping/pong exchange was served", file=sys.stderr)
     rc = 1
 sys.exit(rc)
