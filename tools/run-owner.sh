@@ -4,9 +4,10 @@
 # of its own, with the caller's standard input, and is killed if the owner is (parent-death
 # signal). The deadline starts with the owner, when the test starts: the test's time-out
 # (QORB_TEST_TIMEOUT, set by qorb_test_timeout; an hour by hand) less a margin for clearing
-# the run before CTest's time-out: a tenth of it, 15 to 30 s, never more than half of it.
-# There the group gets SIGTERM (its runners then clear their prefixes), and SIGKILL 5 s before
-# CTest's time-out; COMMAND is reaped, and the owner says where it was (the test case, else its
+# the run before CTest's time-out: a tenth of it, 20 to 40 s, never more than half of it.
+# There the group gets SIGTERM (its runners then clear their prefixes), and SIGKILL 10 s before
+# CTest's time-out (half the margin where it is less than 20 s), which leaves the report room
+# on a loaded machine; COMMAND is reaped, and the owner says where it was (the test case, else its
 # last line), exit status 124. When COMMAND ends by itself, what is left of its group is
 # killed. SIGINT, SIGTERM and SIGHUP to the owner go to the group. COMMAND's standard output
 # and error go to files without a name that the owner follows to its own as they come: the
@@ -44,7 +45,7 @@ owned $$ && exec "$@"
 timeout=${QORB_TEST_TIMEOUT:-3600}
 [[ $timeout =~ ^[1-9][0-9]*$ ]] ||
   { echo "run-owner: QORB_TEST_TIMEOUT must be a whole number of seconds, not '$timeout'" >&2; exit 2; }
-margin=$((timeout / 10 < 15 ? 15 : timeout / 10 > 30 ? 30 : timeout / 10))
+margin=$((timeout / 10 < 20 ? 20 : timeout / 10 > 40 ? 40 : timeout / 10))
 ((margin > timeout / 2)) && margin=$((timeout / 2))
 begin=$EPOCHREALTIME
 deadline=$((${begin%[.,]*} + timeout - margin))
@@ -80,7 +81,12 @@ wait_for $((left > 0 ? left : 0))
 status=$?
 if [ $status -eq 255 ]; then
   kill -TERM -- "-$command" 2>/dev/null
-  wait_for $((margin - 5)) || [ $? -ne 255 ] || { kill -KILL -- "-$command" 2>/dev/null; wait "$command"; }
+  wait_for $((margin >= 20 ? margin - 10 : margin / 2)) || [ $? -ne 255 ] || {
+    # Disowned first, or the shell reports the kill ("Killed") into the run's standard error.
+    disown "$command"
+    kill -KILL -- "-$command" 2>/dev/null
+    while kill -0 "$command" 2>/dev/null; do sleep 0.1; done
+  }
   took=$(awk -v a="$begin" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
   wait $followers  # so that this comes after all the run printed
   said=$(where "/proc/$$/fd/$out_fd" "/proc/$$/fd/$err_fd")

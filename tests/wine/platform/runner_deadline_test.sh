@@ -10,9 +10,10 @@
 set -u
 root=$1 wine_test=$2 probe=$3 base=$4
 # Long enough for Wine to reach the hang on a loaded machine (measured: 27 s to start the
-# probe with 16 tests at once and every core busy), and for a margin (a tenth of it) that
-# leaves a stopped run's clearing 20 s before the owner's SIGKILL.
-timeout=250
+# probe with 16 tests at once and every core busy), and for the largest margin (a tenth of
+# it, 40 s), which leaves a stopped run 30 s to clear before the owner's SIGKILL (20 s were
+# not enough there).
+timeout=400
 margin=$((timeout / 10))
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect() { grep -qF -- "$1" <<<"$2" || fail "no '$1' in:"$'\n'"$2"; }
