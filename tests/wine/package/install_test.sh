@@ -58,20 +58,22 @@ give_up() { echo "FAIL [$case] $*" >&2; exit 1; }
 
 # msiexec ARGS... with a verbose log of its own; the log's name in $log.
 msi() {
+  next_log
+  "$root/tools/wine-program.sh" msiexec "$@" /qn /l*v "$win_log" >"$scratch/msiexec.$step.out" 2>&1
+}
+# next_log: the next step's log ($log) and its Windows name ($win_log).
+next_log() {
   step=$((step + 1))
   log=$scratch/msiexec.$step.log
-  local win_log
   win_log=$(winepath -w "$log" 2>/dev/null) || give_up "winepath failed"
-  "$root/tools/wine-program.sh" msiexec "$@" /qn /l*v "$win_log" >"$scratch/msiexec.$step.out" 2>&1
 }
 win_path() { winepath -w "$1" 2>/dev/null; }
 # ui_msi ARGS...: msiexec ARGS with its UI and a verbose log (its name in $log), each
 # message box it shows answered by ANSWER, their titles and texts in $boxes.
 ui_msi() {
-  step=$((step + 1))
-  log=$scratch/msiexec.$step.log boxes=$scratch/boxes.$step
-  local win_log installer
-  win_log=$(win_path "$log") || give_up "winepath failed"
+  local installer
+  next_log
+  boxes=$scratch/boxes.$step
   "$root/tools/wine-program.sh" msiexec "$@" /l*v "$win_log" >"$scratch/msiexec.$step.out" 2>&1 &
   installer=$!
   : >"$boxes"
