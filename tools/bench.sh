@@ -43,6 +43,7 @@ long_args() {
   esac
 }
 
+"$root/tools/install-deps.sh" || exit 1
 QORB_TARGETS="$native" "$root/tools/build.sh" bench || exit 1
 QORB_TARGETS="$windows" "$root/tools/build.sh" windows || exit 1
 

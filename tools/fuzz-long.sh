@@ -16,7 +16,7 @@
 #   2  nothing found, but a target did not run to its end (it could not start, or it
 #      stopped without a report)
 #   3  usage: MINUTES, QORB_FUZZ_JOBS or QORB_FUZZ_RUNS is not a whole number from 1
-#   4  the fuzz flavour did not build
+#   4  the fuzz flavour did not build (or the packages it needs could not be installed)
 #   5  no target to run: none was built, or QORB_FUZZ_TARGETS names one that was not
 # With 3, 4 and 5 no target has run.
 set -u
@@ -41,6 +41,7 @@ work=${QORB_FUZZ_WORK:-$root/build/fuzz/long}
 bin=$root/build/fuzz/tests/fuzz
 seeds=$root/tests/fuzz/corpus
 
+"$root/tools/install-deps.sh" || { echo "fuzz-long: the packages it needs could not be installed" >&2; exit 4; }
 "$root/tools/build.sh" fuzz || { echo "fuzz-long: the fuzz flavour did not build" >&2; exit 4; }
 
 read -r -a targets <<<"${QORB_FUZZ_TARGETS:-}"

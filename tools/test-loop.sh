@@ -31,6 +31,7 @@ esac
 [ "$runs" -gt 0 ] && [ "$jobs" -gt 0 ] ||
   { echo "test-loop: RUNS and N must be positive" >&2; exit 2; }
 
+"$root/tools/install-deps.sh" || exit 1
 "$root/tools/build.sh" "$flavour" || exit 1
 dir=$root/build/$flavour
 logs=$dir/loop
