@@ -81,8 +81,8 @@ TEST(ConfigStoreFile, ReadsEverySectionAndKey) {
   EXPECT_EQ(module->physicalNames[0].rcName, "Output A");
 }
 
-// The example of the README, as a user would copy it.
-TEST(ConfigStoreFile, ReadsTheExampleOfTheReadme) {
+// The example store file of docs/development.md, as a user would copy it.
+TEST(ConfigStoreFile, ReadsTheExampleOfTheDevelopmentPage) {
   const char example[] =
       "[DriverSession RTDBench]\n"
       "Simulate = false\n"
