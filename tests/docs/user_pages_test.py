@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The user's pages agree with the driver and with each other: README.md's compliance
 statement and the package's Readme.txt give the driver's identity as the code gives it, list
-the same items, and both histories (CHANGES.md and Readme.txt) have an entry for the version
-the build makes.
+the same items, both histories (CHANGES.md and Readme.txt) have an entry for the version the
+build makes, and a package the README names by its version is the one the build makes.
 
     user_pages_test.py ROOT
 """
@@ -99,6 +99,12 @@ class UserPages(unittest.TestCase):
         version = driver_identity()["revision"]
         self.assertRegex(read("CHANGES.md"), r"(?m)^## " + re.escape(version) + r"\b")
         self.assertRegex(read("package/Readme.txt"), r"(?m)^" + re.escape(version) + r"\b")
+
+    def test_the_package_the_readme_names_is_the_one_the_build_makes(self):
+        version = driver_identity()["revision"]
+        named = re.findall(r"QORBRTDSimulator-([0-9][0-9.]*[0-9])-x64\.msi", read("README.md"))
+        self.assertTrue(named)
+        self.assertEqual(set(named), {version})
 
     def test_the_readme_links_the_history(self):
         self.assertIn("](CHANGES.md)", read("README.md"))
