@@ -12,8 +12,10 @@
 
 #include <objbase.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capi/driver_declarations.h"
 #include "platform/com_support/com_bstr.h"
@@ -105,6 +107,35 @@ class CurrentFolder {
  private:
   std::wstring saved_;
   bool changed_ = false;
+};
+
+// A DLL of another kind under the component's name, in a folder of its own below the
+// prefix's temporary folder; removed with the folder when this goes.
+class ImpostorComponent {
+ public:
+  ImpostorComponent() {
+    wchar_t temp[MAX_PATH] = L"";
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return;
+    const std::wstring folder =
+        std::wstring(temp) + L"qorb-impostor-" + std::to_wstring(GetCurrentProcessId());
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) return;
+    folder_ = folder;
+    const std::wstring file = folder_ + L"\\" + kComponent;
+    if (CopyFileW(WindowsPath(QORB_OTHER_DLL).c_str(), file.c_str(), TRUE)) file_ = file;
+  }
+  ~ImpostorComponent() {
+    if (!file_.empty()) DeleteFileW(file_.c_str());
+    if (!folder_.empty()) RemoveDirectoryW(folder_.c_str());
+  }
+  ImpostorComponent(const ImpostorComponent&) = delete;
+  ImpostorComponent& operator=(const ImpostorComponent&) = delete;
+  // Its folder; empty when it could not be made.
+  std::wstring Folder() const { return file_.empty() ? std::wstring() : folder_; }
+
+ private:
+  std::wstring folder_;
+  std::wstring file_;
 };
 
 class WithoutComponent : public ::testing::Test {
@@ -248,6 +279,23 @@ TEST_F(CFunctionsWithoutComponent, ErrorMessageStillWorks) {
   EXPECT_STREQ(text, "Failure cannot recover.");
 }
 
+// A DLL under the component's name that lacks its functions is let go again, and the
+// text says which function it lacks.
+TEST_F(CFunctionsWithoutComponent, ComponentWithoutItsFunctionsIsNamed) {
+  ImpostorComponent impostor;
+  ASSERT_FALSE(impostor.Folder().empty()) << "cannot place a DLL under the component's name";
+  {
+    PathVariable path(impostor.Folder() + L";" + PathVariable::Read());
+    ViSession vi = VI_NULL;
+    EXPECT_EQ(QORBRTDSimulator_init(const_cast<char*>("TCPIP0::127.0.0.1::INSTR"), VI_FALSE, VI_FALSE, &vi),
+              kFailure);
+  }
+  const ErrorRecord record = ErrorOf(VI_NULL);
+  EXPECT_EQ(record.code, kFailure);
+  EXPECT_EQ(record.text, "IviCShared_64.dll has no IviSession_New: the driver's C functions need the IVI "
+                         "Shared Components.");
+}
+
 // A copy of the component in the current folder, or in a folder a relative PATH entry
 // names, is not taken: either could be anyone's.
 TEST_F(CFunctionsWithoutComponent, CurrentFolderAndRelativePathAreNotSearched) {
@@ -262,9 +310,11 @@ TEST_F(CFunctionsWithoutComponent, CurrentFolderAndRelativePathAreNotSearched) {
 }
 
 // Last: the component stays loaded once it was found. Found on an absolute PATH
-// entry (where the IVI Shared Components put their folder), at the first call after
-// it became available, and the C functions then work.
-TEST(CFunctionsOnceTheComponentIsThere, FoundOnPathAndUsed) {
+// entry (where the IVI Shared Components put their folder) by the first calls after it
+// became available, made by several threads at once: each opens a session on the one
+// copy loaded, reads an attribute and closes it (on its own thread, whose apartment ends
+// with it).
+TEST(CFunctionsOnceTheComponentIsThere, FoundOnPathByThreadsAtOnce) {
   ASSERT_EQ(GetModuleHandleW(kComponent), nullptr);
   ViSession vi = VI_NULL;
   ASSERT_EQ(QORBRTDSimulator_init(const_cast<char*>("TCPIP0::127.0.0.1::INSTR"), VI_FALSE, VI_FALSE, &vi), kFailure);
@@ -273,20 +323,47 @@ TEST(CFunctionsOnceTheComponentIsThere, FoundOnPathAndUsed) {
   RegistryGuard guard(roots);
   using Entry = HRESULT(STDAPICALLTYPE*)();
   ASSERT_EQ(DriverEntry<Entry>("DllRegisterServer")(), S_OK);
+  struct Outcome {
+    ViStatus init = 1;
+    std::string text;
+    ViStatus read = 1;
+    ViInt32 channels = 0;
+    ViStatus close = 1;
+  };
+  constexpr int kThreads = 4;
+  Outcome outcomes[kThreads];
   {
     PathVariable path(PathVariable::Read() + L";" + ComponentFolder());
-    ASSERT_EQ(QORBRTDSimulator_InitWithOptions(const_cast<char*>("TCPIP0::simulated::INSTR"), VI_FALSE, VI_FALSE,
-                                               kSimulated, &vi),
-              VI_SUCCESS)
-        << ErrorOf(VI_NULL).text;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&ready, &outcome = outcomes[i]] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        ViSession session = VI_NULL;
+        outcome.init = QORBRTDSimulator_InitWithOptions(const_cast<char*>("TCPIP0::simulated::INSTR"), VI_FALSE,
+                                                        VI_FALSE, kSimulated, &session);
+        if (outcome.init != VI_SUCCESS) {
+          outcome.text = ErrorOf(VI_NULL).text;
+          return;
+        }
+        outcome.read = QORBRTDSimulator_GetAttributeViInt32(session, "", QORBRTDSIMULATOR_ATTR_CHANNEL_COUNT,
+                                                            &outcome.channels);
+        outcome.close = QORBRTDSimulator_close(session);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
   }
   const HMODULE component = GetModuleHandleW(kComponent);
   ASSERT_NE(component, nullptr);
   EXPECT_EQ(ModulePath(component), ComponentFolder() + L"\\" + kComponent);
-  ViInt32 channels = 0;
-  EXPECT_EQ(QORBRTDSimulator_GetAttributeViInt32(vi, "", QORBRTDSIMULATOR_ATTR_CHANNEL_COUNT, &channels), VI_SUCCESS);
-  EXPECT_GT(channels, 0);
-  EXPECT_EQ(QORBRTDSimulator_close(vi), VI_SUCCESS);
+  for (int i = 0; i < kThreads; ++i) {
+    SCOPED_TRACE("thread " + std::to_string(i));
+    EXPECT_EQ(outcomes[i].init, VI_SUCCESS) << outcomes[i].text;
+    EXPECT_EQ(outcomes[i].read, VI_SUCCESS);
+    EXPECT_GT(outcomes[i].channels, 0);
+    EXPECT_EQ(outcomes[i].close, VI_SUCCESS);
+  }
   EXPECT_EQ(DriverEntry<Entry>("DllUnregisterServer")(), S_OK);
 }
 
