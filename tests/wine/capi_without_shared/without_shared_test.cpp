@@ -205,7 +205,11 @@ TEST_F(CFunctionsWithoutComponent, InitFailsNamingTheComponent) {
                     : QORBRTDSimulator_init(const_cast<char*>("TCPIP0::127.0.0.1::INSTR"), VI_FALSE, VI_FALSE, &vi);
     EXPECT_EQ(status, kFailure);
     EXPECT_EQ(vi, static_cast<ViSession>(VI_NULL));
-    ExpectComponentNamed(ErrorOf(VI_NULL));
+    const ErrorRecord record = ErrorOf(VI_NULL);
+    EXPECT_EQ(record.code, kFailure);
+    EXPECT_EQ(record.text,
+              "Could not load IviCShared_64.dll (system error 126): the driver's C functions need the IVI Shared "
+              "Components.");
   }
 }
 
