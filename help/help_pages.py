@@ -93,7 +93,7 @@ class Pages:
     def codes(self, codes: Iterable[int]) -> str:
         unique = list(dict.fromkeys(codes))
         if not unique:
-            return "<p>None of its own.</p>"
+            return "<p>No check of its own before the call.</p>"
         return "<ul>" + "".join(
             f"<li>{link('errors.htm', hexcode(c), code_anchor(c))} {e(self.code_text(c))}</li>"
             for c in unique) + "</ul>"
@@ -149,15 +149,18 @@ class Pages:
                 params.append([e(f["invoke"]), e(name), direction, self.type_link(p["type"]),
                                self.enum_values(p["type"])])
         kind = "Property" if member.is_property else "Method"
-        body = (f"<p>{e(member.help) or kind + ' of ' + e(member.interface) + '.'}</p>"
-                f"<p>{kind} of {self.type_link(member.interface)}"
+        body = (f"<p>{e(member.help)}</p>" if member.help else "") + \
+               (f"<p>{kind} of {self.type_link(member.interface)}"
                 f" ({e(member.library)}).</p>" + side_by_side(com, c))
         if params:
             body += "<h2>Parameters</h2>" + table(["Method", "Name", "Direction", "Type", "Values"], params)
-        body += "<h2>Errors</h2>" + self.codes(self.member_errors(member))
-        body += "<p>Every call can also return the errors of the card and of the connection; see " + \
-                link("errors.htm", "Error and warning codes") + ".</p>"
+        body += "<h2>Errors</h2>" + self.codes(self.member_errors(member)) + self.more_errors()
         return page(f"{member.interface}.{member.name}", body)
+
+    def more_errors(self) -> str:
+        return ("<p>Besides those of its own checks above, a call can return the errors of "
+                "the card, of the connection and of the values passed; see "
+                + link("errors.htm", "Error and warning codes") + ".</p>")
 
     # --- Types ----------------------------------------------------------------------
 
@@ -219,6 +222,7 @@ class Pages:
                 + side_by_side(com, f"<pre>{e(self.prototype(function))}</pre>")
                 + "<h2>Parameters</h2>" + table(["Name", "C type", "Direction", "Values"], params)
                 + "<h2>Errors</h2>" + self.codes(self.function_errors(function, members[0] if members else None))
+                + self.more_errors()
                 + "<p>QORBRTDSimulator_GetError gives the text of the last error of a session, "
                 + link(function_file("QORBRTDSimulator_error_message"), "QORBRTDSimulator_error_message")
                 + " the text of a status.</p>")
@@ -241,7 +245,7 @@ class Pages:
         c = (f"<pre>#define {e(attribute.name)} {attribute.value}</pre><p>"
              + "<br>".join(link(function_file(a), a) for a in accessors) + "</p>")
         com = self.member_link(member) if member else "No COM property: the C library answers it itself."
-        notes = ", ".join(attribute.notes) or "driver-wide"
+        notes = ", ".join(n for n in attribute.notes if n != "read only") or "driver-wide"
         values = ""
         if member:
             get = next((f for f in member.functions if f["invoke"] == "get"), None)
@@ -251,7 +255,8 @@ class Pages:
                 f"<p>{e(attribute.type)}, {e(access)}; {e(notes)}.</p>"
                 + side_by_side(com, c)
                 + (f"<h2>Values</h2><p>{values}</p>" if values else "")
-                + "<h2>Errors</h2>" + self.codes(self.attribute_errors(attribute, member)))
+                + "<h2>Errors</h2>" + self.codes(self.attribute_errors(attribute, member))
+                + self.more_errors())
         return page(attribute.name, body)
 
     def attribute_errors(self, attribute, member: Optional[Member]) -> List[int]:
