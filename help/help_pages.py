@@ -14,7 +14,8 @@ h1 { font-size: 14pt; } h2 { font-size: 11pt; margin-top: 1.5em; }
 table { border-collapse: collapse; margin: 0.5em 0; }
 th, td { border: 1px solid #999; padding: 3px 6px; vertical-align: top; text-align: left; }
 th { background: #e8e8e8; }
-pre { background: #f4f4f4; padding: 4px; margin: 0; }
+pre { background: #f4f4f4; padding: 4px; margin: 0; white-space: pre-wrap; }
+small.name { font-size: 8pt; }
 td.side { width: 50%; }"""
 
 # HRESULTs any call that reaches the card can return, beyond the member's own checks.
@@ -139,7 +140,8 @@ class Pages:
     def member_page(self, member: Member) -> str:
         com = "".join(f"<pre>{e(self.idl(member, f))}</pre>" for f in member.functions)
         c_forms = [link(function_file(n), n) for n in member.c_functions]
-        c_forms += [link(attribute_file(n), n) + " (attribute)" for n in member.c_attributes]
+        c_forms += [link(attribute_file(n), n) + " (attribute)" + self.attribute_calls(n)
+                    for n in member.c_attributes]
         c = "<br>".join(c_forms) or "No C form: reach it through the COM interface."
         params = []
         for f in member.functions:
@@ -188,7 +190,7 @@ class Pages:
     # --- C functions and attributes -----------------------------------------------------
 
     def prototype(self, function) -> str:
-        params = ",\n    ".join(f"{p.type} {p.name}" for p in function.parameters)
+        params = ",\n    ".join(p.declaration for p in function.parameters)
         return f"ViStatus _VI_FUNC {function.name}(\n    {params});"
 
     def function_errors(self, function, member: Optional[Member]) -> List[int]:
@@ -218,7 +220,9 @@ class Pages:
             member_type = self._com_type(members, p.name)
             params.append([e(p.name), e(p.type), "out" if p.is_output else "in",
                            self.enum_values(member_type) if member_type else ""])
-        body = (f"<p>{e(function.group)}.</p>"
+        described = next((m.help for m in members if m.help), "")
+        body = ((f"<p>{e(described)}</p>" if described else "")
+                + f"<p>{e(function.group)}.</p>"
                 + side_by_side(com, f"<pre>{e(self.prototype(function))}</pre>")
                 + "<h2>Parameters</h2>" + table(["Name", "C type", "Direction", "Values"], params)
                 + "<h2>Errors</h2>" + self.codes(self.function_errors(function, members[0] if members else None))
@@ -259,6 +263,18 @@ class Pages:
                 + self.more_errors())
         return page(attribute.name, body)
 
+    def attribute_calls(self, name: str) -> str:
+        """How a C program reads and writes the attribute (a channel's through a selector)."""
+        attribute = next(a for a in self.header.attributes if a.name == name)
+        selector = '"CH1"' if any(n.startswith("channel") for n in attribute.notes) else "VI_NULL"
+        if attribute.type == "ViString":
+            calls = [f"QORBRTDSimulator_GetAttributeViString(vi, {selector}, {name}, sizeof value, value);"]
+        else:
+            calls = [f"QORBRTDSimulator_GetAttribute{attribute.type}(vi, {selector}, {name}, &value);"]
+        if not attribute.read_only:
+            calls.append(f"QORBRTDSimulator_SetAttribute{attribute.type}(vi, {selector}, {name}, value);")
+        return "".join(f"<pre>{e(c)}</pre>" for c in calls)
+
     def attribute_errors(self, attribute, member: Optional[Member]) -> List[int]:
         codes = [INVALID_SESSION, UNKNOWN_ATTRIBUTE, WRONG_ACCESSOR]
         if attribute.read_only:
@@ -279,7 +295,7 @@ class Pages:
                 continue
             status = self.status_of.get(m.hresult)
             rows.append([f'<a name="{code_anchor(m.hresult)}"></a>{hexcode(m.hresult)}'
-                         + (f"<br>{e(names[m.hresult])}" if m.hresult in names else ""),
+                         + (f'<br><small class="name">{e(names[m.hresult])}</small>' if m.hresult in names else ""),
                          (f'<a name="{code_anchor(status)}"></a>{hexcode(status)}' if status is not None else "-"),
                          "warning" if m.hresult < 0x80000000 else "error",
                          e(m.text) + (f"<br>C: {e(c_text[status])}" if status in c_text else ""),

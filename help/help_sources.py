@@ -42,6 +42,7 @@ def read_description(path: str) -> dict:
 class CParameter:
     type: str          # as declared, e.g. "ViInt32", "ViChar[]", "const ViReal64[]"
     name: str
+    declaration: str   # as the header writes it, e.g. "ViChar Name[]"
 
     @property
     def is_output(self) -> bool:
@@ -84,7 +85,7 @@ def _c_parameter(text: str, path: str) -> CParameter:
     text = " ".join(text.split())
     m = _expect(re.fullmatch(r"(.*?)(\w+)(\[\w*\])?", text), f"parameter '{text}'", path)
     type_text = m.group(1).strip() + (m.group(3) or "")
-    return CParameter(type=type_text, name=m.group(2))
+    return CParameter(type=type_text, name=m.group(2), declaration=text)
 
 
 def _header_functions(text: str, path: str) -> List[CFunction]:
