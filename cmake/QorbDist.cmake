@@ -3,7 +3,8 @@
 # folder. The driver DLL, its import library for Microsoft-compatible linkers
 # (QORBRTDSimulator.lib) and, standing in for components a machine with the IVI shared
 # components already has, the IVI-C session component, the IVI driver type library and
-# the IVI Configuration Server; the public C header; and in fallback_include/
+# the IVI Configuration Server; the public C header; the help file QORBRTDSimulator.chm
+# (beside the DLL, where the registration's help folder names it); and in fallback_include/
 # the VISA type header and the IVI-C header that the public header includes, for
 # machines without them. They sit in a folder of their own so that they never shadow a
 # platform's own headers: only a program built where those are missing puts it on its
@@ -22,7 +23,7 @@ foreach(target ${dist_targets})
   list(APPEND dist_files $<TARGET_FILE:${target}>)
 endforeach()
 set(dist_header ${CMAKE_SOURCE_DIR}/capi/QORBRTDSimulator.h)
-list(APPEND dist_files ${dist_header} ${QORB_IMPORT_LIBRARY})
+list(APPEND dist_files ${dist_header} ${QORB_IMPORT_LIBRARY} ${QORB_HELP_FILE})
 set(fallback_headers ${CMAKE_SOURCE_DIR}/platform/ivi_c_headers/visatype.h
     ${CMAKE_SOURCE_DIR}/platform/ivi_c_headers/ivi.h)
 
@@ -36,7 +37,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${dist_files} ${QORB_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${fallback_headers} ${QORB_DIST_FALLBACK_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${dist_stamp}
-  DEPENDS ${dist_targets} qorb_import_library ${dist_files} ${fallback_headers}
+  DEPENDS ${dist_targets} qorb_import_library qorb_help ${dist_files} ${fallback_headers}
   COMMENT "Staging dist/"
   VERBATIM)
 add_custom_target(qorb_dist ALL DEPENDS ${dist_stamp})

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   msitools wixl llvm lld
+  fp-compiler fp-units-misc python3-chm  # the help file: its compiler, and its reader in tests
   util-linux procps
 )
 missing=()

@@ -10,6 +10,7 @@
 #include "platform/com_support/com_first_failure.h"
 #include "platform/com_support/com_ptr.h"
 #include "platform/com_support/com_registrar.h"
+#include "platform/com_support/com_type_lib_help_folder.h"
 #include "platform/com_support/com_type_lib_interface_keys.h"
 #include "platform/com_support/com_type_lib_neutral_locale_key.h"
 
@@ -53,9 +54,13 @@ HRESULT RegisterModuleTypeLib(bool perUser) noexcept {
     if (FAILED(hr)) return hr;
     std::wstring path = ComCodeModulePath();
     if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
+    // The help folder is written on every registration, so that one made from another
+    // folder (dist/, then the package's) never leaves the old one behind.
+    std::wstring helpFolder = TypeLibHelpFolder(lib.Get(), path);
+    wchar_t* help = helpFolder.empty() ? nullptr : &helpFolder[0];
     const auto forUser = PerUserFunction<RegisterForUser>(perUser, "RegisterTypeLibForUser");
-    hr = forUser != nullptr ? forUser(lib.Get(), &path[0], nullptr)
-                            : RegisterTypeLib(lib.Get(), &path[0], nullptr);
+    hr = forUser != nullptr ? forUser(lib.Get(), &path[0], help)
+                            : RegisterTypeLib(lib.Get(), &path[0], help);
     if (FAILED(hr)) return hr;
     // The neutral entry goes below the root the library's own registration used: the
     // user's classes when the per-user function did it, the machine's otherwise.

@@ -5,7 +5,8 @@
 // interfaces marshal between apartments and clients of every locale find it
 // (TypeLibNeutralLocaleKey); unregistration takes that away again, and leaves no
 // empty key of the library behind, nor, when the system's own step fails, a key of one
-// of its interfaces (TypeLibInterfaceKeys). The HRESULT of OLE Automation, or of the
+// of its interfaces (TypeLibInterfaceKeys). The library's help folder (HELPDIR) names
+// where its help file is (TypeLibHelpFolder). The HRESULT of OLE Automation, or of the
 // registry, is returned unchanged.
 #pragma once
 

@@ -37,7 +37,8 @@ ivi="$WINEPREFIX/drive_c/Program Files/IVI Foundation/IVI"
 master="$WINEPREFIX/drive_c/ProgramData/IVI Foundation/IVI/IviConfigServerStandIn.store"
 installed_files=(Bin/QORBRTDSimulator.dll Include/QORBRTDSimulator.h Lib_x64/msc/QORBRTDSimulator.lib
   Drivers/QORBRTDSimulator/Readme.txt Drivers/QORBRTDSimulator/c_example_client.c
-  Drivers/QORBRTDSimulator/com_example_client.cpp Drivers/QORBRTDSimulator/QORBRTDSimulatorRegister.exe)
+  Drivers/QORBRTDSimulator/com_example_client.cpp Drivers/QORBRTDSimulator/QORBRTDSimulatorRegister.exe
+  Drivers/QORBRTDSimulator/QORBRTDSimulator.chm)
 progid='HKCR\QORBRTDSimulator.QORBRTDSimulator'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 failures=0
@@ -195,6 +196,8 @@ installed_state() { # installed_state VERSION
     [ "$(arp_entries)" = "$1 $publisher" ]
   check "the store's other entries kept, with their values" others_kept
   check "nothing written into the IVI root itself" [ -z "$(find "$ivi" -maxdepth 1 -type f)" ]
+  check "the type library's help folder names the help file's folder" help_dir_registered
+  check "HTML Help finds the help file by its name" html_help_registered
 }
 removed_state() {
   check "no file of the package is left" files_absent
@@ -203,8 +206,44 @@ removed_state() {
   check "the driver's class is unregistered" eval '[ -z "$clsid" ] || ! key_exists "HKCR\\CLSID\\$clsid"'
   check "no software module QORBRTDSimulator in the master store" [ "$(module_count)" = 0 ]
   check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+  check "the type library's registration, its help folder with it, is gone" \
+    eval '! key_exists "HKCR\\TypeLib\\$libid"'
+  check "HTML Help no longer names the help file" html_help_absent
 }
 driver_clsid() { reg_export "$progid\\CLSID" 2>/dev/null | sed -n 's/^@="\({.*}\)"$/\1/p'; }
+# The help file: installed in the driver's own folder, whose path the type library's
+# registration names as its help folder (HELPDIR) and HTML Help's list of help files names
+# for the bare file name the error information gives.
+libid=$(sed -n 's/^#define QORB_UUID_LIBRARY  *\([0-9A-F-]*\)$/{\1}/p' "$root/com/driver_guids.h")
+help_dir=$ivi/Drivers/QORBRTDSimulator
+html_help_key='HKLM\Software\Microsoft\Windows\HTML Help'
+# reg_value KEY SECTION NAME: the value NAME ("@" for the default) of the key SECTION
+# (its path as the export of KEY writes it, after the root; "*" matches any text) in that
+# export, unescaped.
+reg_value() {
+  reg_export "$1" 2>/dev/null | python3 -c '
+import fnmatch, sys
+section, name = sys.argv[1].lower(), sys.argv[2]
+current = None
+for line in sys.stdin:
+    line = line.rstrip("\n")
+    if line.startswith("["):
+        current = line[1:-1].split("\\", 1)[-1].lower()
+    elif current is not None and fnmatch.fnmatchcase(current, section) and \
+            line.startswith(("@=" if name == "@" else "\"%s\"=" % name)):
+        value = line.split("=", 1)[1]
+        print(value[1:-1].replace("\\\\", "\\") if value.startswith("\"") else value)' "$2" "$3"
+}
+same_folder() { local win; win=$(reg_value "$@") && [ -n "$win" ] && [ "$(winepath -u "$win" 2>/dev/null)" -ef "$help_dir" ]; }
+# The version key is named in hexadecimal (3.13 is "3.d"): any version of the library.
+help_dir_registered() { same_folder "HKCR\\TypeLib\\$libid" "TypeLib\\$libid\\*\\HELPDIR" @; }
+html_help_registered() { same_folder "$html_help_key" 'Software\Microsoft\Windows\HTML Help' QORBRTDSimulator.chm; }
+# No such value, the key gone or without it; a registry that cannot be read fails.
+html_help_absent() {
+  local text status
+  text=$(reg_export "$html_help_key"); status=$?
+  [ "$status" = 3 ] || { [ "$status" = 0 ] && ! grep -qF '"QORBRTDSimulator.chm"=' <<<"$text"; }
+}
 version_of() { basename "$1" | sed -n 's/^QORBRTDSimulator-\(.*\)-x64\.msi$/\1/p'; }
 version=$(version_of "$package")
 next_version=$(version_of "$next_package")

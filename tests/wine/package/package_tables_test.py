@@ -53,8 +53,12 @@ FILES = {  # file name: directory
     "QORBRTDSimulator.dll": "BINDIR", "QORBRTDSimulator.h": "INCLUDEDIR",
     "QORBRTDSimulator.lib": "LIBMSCDIR", "Readme.txt": "DRIVERDIR",
     "c_example_client.c": "DRIVERDIR", "com_example_client.cpp": "DRIVERDIR",
-    "QORBRTDSimulatorRegister.exe": "DRIVERDIR",
+    "QORBRTDSimulatorRegister.exe": "DRIVERDIR", "QORBRTDSimulator.chm": "DRIVERDIR",
 }
+# The one registry value the package writes itself: HTML Help's entry for the help file,
+# by which the bare name in the error information finds it (root 2: HKLM).
+REGISTRY = [("2", "SOFTWARE\\Microsoft\\Windows\\HTML Help", "QORBRTDSimulator.chm",
+             "[DRIVERDIR]", "HelpFile")]
 FOLDER_NAMES = {"BINDIR": "Bin", "INCLUDEDIR": "Include", "LIBX64DIR": "Lib_x64",
                 "LIBMSCDIR": "msc", "DRIVERSDIR": "Drivers", "DRIVERDIR": "QORBRTDSimulator"}
 # Action: (type, source, target)
@@ -157,12 +161,17 @@ def check_only_driver_folder_made():
     return problems
 
 
-def check_no_registry_tables():
+def check_registration_tables():
     # COM registration is the DLL's own (its DllRegisterServer, run by the registration
-    # program), and nothing is advertised, so nothing can trigger a repair on demand.
-    tables = ["Registry", "Class", "TypeLib", "ProgId", "SelfReg", "Shortcut", "Extension",
+    # program), and nothing is advertised, so nothing can trigger a repair on demand. The
+    # package writes only HTML Help's value for its help file.
+    tables = ["Class", "TypeLib", "ProgId", "SelfReg", "Shortcut", "Extension",
               "MIME", "Verb", "AppId", "PublishComponent"]
-    return ["table %s has rows" % t for t in tables if table(t)]
+    problems = ["table %s has rows" % t for t in tables if table(t)]
+    registry = [(r["Root"], r["Key"], r["Name"], r["Value"], r["Component_"]) for r in table("Registry")]
+    if registry != REGISTRY:
+        problems.append("registry rows %s, not %s" % (registry, REGISTRY))
+    return problems
 
 
 def check_feature():
@@ -235,7 +244,7 @@ def check_upgrades():
 
 CHECKS = [check_only_package, check_summary, check_properties, check_root_search,
           check_directories, check_files, check_only_driver_folder_made,
-          check_no_registry_tables, check_feature, check_actions, check_sequence,
+          check_registration_tables, check_feature, check_actions, check_sequence,
           check_ui_sequence, check_upgrades]
 
 
