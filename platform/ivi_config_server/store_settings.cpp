@@ -147,6 +147,12 @@ bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* re
 }
 
 bool WriteStoreFileReplacing(const std::wstring& path, const std::string& text, std::wstring* reason) {
+  // Not every system's ReplaceFile refuses a folder for the file it replaces.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *reason = L"Cannot replace '" + path + L"': it is a folder.";
+    return false;
+  }
   ClearAbandonedNewFiles(path);
   // Beside the target, so that the rename stays on one volume; a name no other writer
   // picks (process and a counter), created only if it does not exist.
