@@ -17,8 +17,18 @@ struct Request {
   std::wstring verb, program, dll;
 };
 
-// Only the two verbs the package schedules; paths as the installer resolved them, which
-// hold no '|' or '"' (Windows allows neither in a path).
+// The verbs the package schedules; paths as the installer resolved them, which hold no
+// '|' or '"' (Windows allows neither in a path).
+const wchar_t* const kVerbs[] = {L"install", L"uninstall", L"upgrade-uninstall", L"rollback-install",
+                                 L"rollback-repair"};
+
+bool known_verb(const std::wstring& verb) {
+  for (const wchar_t* known : kVerbs) {
+    if (verb == known) return true;
+  }
+  return false;
+}
+
 bool parse_request(const std::wstring& data, Request* request) {
   size_t first = data.find(L'|');
   size_t second = first == std::wstring::npos ? first : data.find(L'|', first + 1);
@@ -26,7 +36,7 @@ bool parse_request(const std::wstring& data, Request* request) {
   request->verb = data.substr(0, first);
   request->program = data.substr(first + 1, second - first - 1);
   request->dll = data.substr(second + 1);
-  if (request->verb != L"install" && request->verb != L"uninstall") return false;
+  if (!known_verb(request->verb)) return false;
   if (request->program.empty() || request->dll.empty()) return false;
   return request->program.find(L'"') == std::wstring::npos && request->dll.find(L'"') == std::wstring::npos;
 }

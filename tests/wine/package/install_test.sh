@@ -139,9 +139,10 @@ ivi_folders_kept() {
 }
 # Every section of the store before the install other than this driver's module, with
 # every value it held, still in the store with that value (the server may write out the
-# values it took as defaults).
+# values it took as defaults). With "released": a session's SoftwareModule that named this
+# driver's module must be gone (the uninstall sets it to none), its other values kept.
 others_kept() {
-  python3 - "$scratch/store.before" "$master" <<'PY'
+  python3 - "$scratch/store.before" "$master" "${1:-}" <<'PY'
 import sys
 def sections(path):
     result, name = {}, None
@@ -157,8 +158,13 @@ def sections(path):
             result[name][key.strip()] = value.strip()
     return result
 before, after = sections(sys.argv[1]), sections(sys.argv[2])
+released = sys.argv[3] == "released"
+def expected(name, key, value):
+    if released and name.startswith("[DriverSession ") and key == "SoftwareModule" and value == "QORBRTDSimulator":
+        return None
+    return value
 lost = [n for n in before if n != "[SoftwareModule QORBRTDSimulator]" and
-        (n not in after or any(after[n].get(k) != v for k, v in before[n].items()))]
+        (n not in after or any(after[n].get(k) != expected(n, k, v) for k, v in before[n].items()))]
 for n in lost:
     print("changed or lost: %s %s -> %s" % (n, before[n], after.get(n)), file=sys.stderr)
 sys.exit(1 if lost else 0)
@@ -266,8 +272,9 @@ case $case in
     check "the driver's class was registered" [ -n "$clsid" ]
     check "uninstall succeeds" uninstall "$package" || show_log
     removed_state
-    check "the store's other entries kept, the user's session naming the module among them" others_kept
-    check "the user's session naming the module stays" grep -qx '\[DriverSession RtdBench\]' "$master"
+    check "the store's other entries kept, the user's session that held the module among them, without it" \
+      others_kept released
+    check "the user's session that held the module stays" grep -qx '\[DriverSession RtdBench\]' "$master"
     ;;
   no_shared_components)
     "$root/tools/wine-prefix.sh" ensure >/dev/null 2>&1 || true
