@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,19 +26,18 @@ class RegistrationTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.loaded()) << server_.LoadFailure();
     path_ = server_.LoadedPath();
-    machine_before_ = Surroundings(roots_.machine());
-    user_before_ = Surroundings(roots_.user());
+    for (HKEY root : roots_.All()) before_[root] = Surroundings(root);
   }
 
-  // Nothing outside the server's own keys changed.
+  // Nothing outside the server's own keys changed, in either view.
   void ExpectSurroundingsUnchanged() {
-    EXPECT_LINES(Surroundings(roots_.machine()), machine_before_);
-    EXPECT_LINES(Surroundings(roots_.user()), user_before_);
+    for (HKEY root : roots_.All()) EXPECT_LINES(Surroundings(root), before_[root]);
   }
 
   // The scripts' keys and values, exactly, under the machine's classes and none of
   // them under the user's; the type library registered beside them, for its own
-  // locale and for the neutral one, through which it marshals between apartments.
+  // locale and for the neutral one, through which it marshals between apartments; its
+  // interfaces' keys in the 32-bit view as well.
   void ExpectRegisteredForMachine() {
     EXPECT_LINES(ScriptLines(roots_.machine()), ExpectedScriptLines(path_));
     EXPECT_LINES(ScriptLines(roots_.user()), Lines());
@@ -55,10 +55,16 @@ class RegistrationTest : public ::testing::Test {
           Utf8(L"Interface\\" + RegistryForm(IID_IQORBRTDSimulator)) +
               "\\TypeLib | (default) = " + lib})
       EXPECT_EQ(typelib.count(line), 1u) << line;
+    ASSERT_NE(roots_.machine32(), nullptr) << "the registry has no 32-bit view of the classes";
+    const Lines typelib32 = TypeLibraryLines(roots_.machine32());
+    for (const GUID* iid : {&IID_IQORBRTDSimulatorChannel, &IID_IQORBRTDSimulator}) {
+      const std::string line = Utf8(L"Interface\\" + RegistryForm(*iid)) + "\\TypeLib | (default) = " + lib;
+      EXPECT_EQ(typelib32.count(line), 1u) << "32-bit view: " << line;
+    }
   }
 
   void ExpectNothingRegistered() {
-    for (HKEY root : {roots_.machine(), roots_.user()}) {
+    for (HKEY root : roots_.All()) {
       EXPECT_LINES(ScriptLines(root), Lines());
       EXPECT_LINES(TypeLibraryLines(root), Lines());
     }
@@ -69,7 +75,7 @@ class RegistrationTest : public ::testing::Test {
   RegistryGuard guard_{roots_};
   ServerDll server_{DriverDllPath()};
   std::wstring path_;
-  Lines machine_before_, user_before_;
+  std::map<HKEY, Lines> before_;
 };
 
 TEST_F(RegistrationTest, DllRegisterServerWritesTheScriptsAndTheTypeLibrary) {
@@ -112,7 +118,7 @@ TEST_F(RegistrationTest, Regsvr32UnregisteringWhatWasNeverRegisteredFails) {
 // finds the library through the neutral entry and nothing is left; with both gone the
 // system's unregistration fails and its failure is returned, yet no key of the library
 // is left: neither the version key with its name, FLAGS and HELPDIR, nor the key of an
-// interface that names the library.
+// interface that names the library, in the 64-bit view or the 32-bit one.
 TEST_F(RegistrationTest, UnregistrationTakesBackALibraryThatLostAnEntry) {
   const std::wstring library = L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib);
   struct Case {
