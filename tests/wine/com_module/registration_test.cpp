@@ -200,7 +200,7 @@ TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   };
   std::vector<Case> cases = {{"no file: a key without its value", L"", false}};
   for (const FileSpelling& row : FileSpellings())
-    cases.push_back({row.what, row.spell(path_, copy.Path()), !row.sameFile});
+    cases.push_back({row.what, row.Spell(path_, copy.Path()), !row.sameFile});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(server_.DllRegisterServer(), S_OK);
