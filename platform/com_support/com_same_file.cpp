@@ -131,3 +131,12 @@ bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePat
   return SameTextIgnoringCase(Normalised(path), Normalised(modulePath)) ||
          SameFileIdentity(path, modulePath);
 }
+
+bool NamesMissingFile(const std::wstring& registered) {
+  const std::wstring path = EntryPath(registered);
+  if (!IsAbsolute(WithoutVerbatimPrefix(path))) return false;
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME;
+}

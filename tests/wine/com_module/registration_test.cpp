@@ -222,21 +222,45 @@ TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   }
 }
 
-// Another installation of this library's version names its own file in the neutral
-// entry: registration leaves that entry to it, so that the unregistration after it, which
-// keeps an entry naming another file, does not take the other installation's away.
-TEST_F(RegistrationTest, AnotherInstallationsNeutralEntryIsLeftAlone) {
+// The neutral entry names another file before registration. One that exists is another
+// installation's (here a copy of this file elsewhere): registration leaves that entry to
+// it, so that the unregistration after it, which keeps an entry naming another file, does
+// not take the other installation's away. One that names a file that does not exist
+// serves no one and would leave this library's interfaces unmarshalable: registration
+// takes it over, and unregistration then leaves nothing.
+TEST_F(RegistrationTest, NeutralEntryOfAnotherFileIsLeftOnlyWhileTheFileExists) {
   const std::wstring entry =
       L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
-  const std::wstring other = L"C:\\Other\\QORBRTDSimulator.dll";
-  ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, other.c_str(),
-                            static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  const std::string line = Utf8(entry) + " | (default) = " + Utf8(other);
-  ASSERT_EQ(server_.DllRegisterServer(), S_OK);
-  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
-  ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
-  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
+  const FileCopy copy(path_);
+  ASSERT_FALSE(copy.Path().empty()) << "no copy of " << Utf8(path_);
+  struct Case {
+    const char* what;
+    std::wstring other;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"another installation's file", copy.Path(), true},
+      {"a file that does not exist", L"C:\\Other\\QORBRTDSimulator.dll", false},
+      {"a file missing from this file's folder", Folder(path_) + L"\\Gone.dll", false},
+      {"a missing file behind the \\\\?\\ prefix", Verbatim(copy.Path() + L"."), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, c.other.c_str(),
+                              static_cast<DWORD>((c.other.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const std::string theirs = Utf8(entry) + " | (default) = " + Utf8(c.other);
+    const std::string ours = Utf8(entry) + " | (default) = " + Utf8(path_);
+    ASSERT_EQ(server_.DllRegisterServer(), S_OK);
+    EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(c.kept ? theirs : ours), 1u);
+    ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
+    if (c.kept) {
+      EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(theirs), 1u);
+    } else {
+      ExpectNothingRegistered();
+    }
+    guard_.Clear();
+  }
 }
 
 // regsvr32 registers under one spelling of the file and unregisters under another:
