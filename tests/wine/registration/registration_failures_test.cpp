@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "registration_fixture.h"
+#include "tests/paths/loaded_dll.h"
 
 namespace qorb::test {
 namespace {
@@ -81,7 +82,7 @@ TEST(RegistrationFailures, StoreNotWritable) {
     ASSERT_TRUE(fixture.Ready(&why)) << why;
     const std::string before = fixture.MasterStoreText();
     StandInFault fault(L"Serialize", TestFaultKind::kReturnWithInfo, static_cast<HRESULT>(0x80041202));
-    ASSERT_EQ(fault.Result(), S_OK);
+    ASSERT_EQ(fault.Result(), S_OK) << fault.LoadFailure();
     const RegistrationRun run = fixture.RunLibrary(action, RegistrationFixture::DriverDll());
     EXPECT_EQ(run.exitCode, registration::ToInt(ExitCode::kStoreNotWritable)) << run.out << run.err;
     EXPECT_EQ(run.err.rfind("QORBRTDSimulatorRegister: writing the master store ", 0), 0u) << run.err;
@@ -115,10 +116,11 @@ TEST(RegistrationFailures, UninstallWithoutServerUnregisters) {
   RegistrationFixture fixture(false);
   std::string why;
   ASSERT_TRUE(fixture.Ready(&why)) << why;
-  HMODULE driver = LoadLibraryExW(RegistrationFixture::DriverDll().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  ASSERT_NE(driver, nullptr);
+  HMODULE driver = LoadServerDll(RegistrationFixture::DriverDll(), &why);
+  ASSERT_NE(driver, nullptr) << why;
   auto registerServer =
       reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(driver, "DllRegisterServer")));
+  ASSERT_NE(registerServer, nullptr) << "no DllRegisterServer";
   ASSERT_EQ(registerServer(), S_OK);
   FreeLibrary(driver);
   ASSERT_TRUE(DriverClassRegistered());
