@@ -58,7 +58,8 @@ class RegistrationTest : public ::testing::Test {
     ASSERT_NE(roots_.machine32(), nullptr) << "the registry has no 32-bit view of the classes";
     const Lines typelib32 = TypeLibraryLines(roots_.machine32());
     for (const GUID* iid : {&IID_IQORBRTDSimulatorChannel, &IID_IQORBRTDSimulator}) {
-      const std::string line = Utf8(L"Interface\\" + RegistryForm(*iid)) + "\\TypeLib | (default) = " + lib;
+      const std::string line =
+          Utf8(L"Interface\\" + RegistryForm(*iid)) + "\\TypeLib | (default) = " + lib;
       EXPECT_EQ(typelib32.count(line), 1u) << "32-bit view: " << line;
     }
   }
@@ -252,7 +253,8 @@ TEST_F(RegistrationTest, NeutralEntryOfAnotherFileIsLeftOnlyWhileTheFileExists) 
     const std::string theirs = Utf8(entry) + " | (default) = " + Utf8(c.other);
     const std::string ours = Utf8(entry) + " | (default) = " + Utf8(path_);
     ASSERT_EQ(server_.DllRegisterServer(), S_OK);
-    EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(c.kept ? theirs : ours), 1u);
+    const Lines registered = RegistryTree::Read(roots_.machine(), entry).Lines();
+    EXPECT_EQ(registered.count(c.kept ? theirs : ours), 1u);
     ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
     if (c.kept) {
       EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(theirs), 1u);

@@ -183,7 +183,8 @@ TEST(ModuleRegistration, UnregistrationWithoutTheSystemTakesOnlyWhatTheSystemWro
               {{L"", L"{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9A10}"}, {L"Version", L"2.5"}});
   classes.Add(beta, {{L"Added", L"by another program"}});
   for (const wchar_t* locale : {L"\\409\\win64", L"\\0\\win64"})
-    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(classes.Get(), (std::wstring(kTypeLibKey) + locale).c_str()));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegDeleteKeyW(classes.Get(), (std::wstring(kTypeLibKey) + locale).c_str()));
   const RegistrySnapshot before = TakeSnapshot(classes.Get());
   EXPECT_TRUE(FAILED(module.UnregisterServer(true)));
   const RegistrySnapshot after = TakeSnapshot(classes.Get());
