@@ -7,7 +7,7 @@
 # template is SHARED's (made there first where needed), linked: a few hundred links.
 # Owns the test prefixes of BASE: their template, the run folders and their clearing. It
 # runs under tools/run-owner.sh (started here where the caller has none), which owns the
-# run's deadline and stops it: on SIGTERM this script ends as COMMAND does, and clears.
+# run's deadline and stops it: on SIGTERM this script waits for COMMAND to end, clears, exits 143.
 #
 # BASE is a folder of the build tree that holds only such prefixes:
 #   BASE/template   a prefix made by wineboot (tools/wine-prefix.sh) and never run in, made

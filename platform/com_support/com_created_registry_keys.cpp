@@ -2,8 +2,9 @@
 
 namespace {
 
-// An existing key is only looked at: creating a key below it asks its owner for nothing
-// more, so a registration whose keys are there already needs no create right on them.
+// A key of the path that is there already is only opened to be read, never created
+// again, so a registration whose keys are all there needs no right to create below them;
+// a key that is missing still needs that right on the key it is made in.
 bool KeyExists(HKEY root, const std::wstring& path) {
   ComRegistryKey key;
   return RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Out()) == ERROR_SUCCESS;

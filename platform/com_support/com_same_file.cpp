@@ -35,18 +35,28 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   return text.size() >= start.size() && SameTextIgnoringCase(text.substr(0, start.size()), start);
 }
 
-std::wstring Trimmed(const std::wstring& text) {
-  const std::size_t first = text.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return std::wstring();
-  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+constexpr wchar_t kBlanks[] = L" \t";
+
+std::wstring LeftTrimmed(const std::wstring& text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  return first == std::wstring::npos ? std::wstring() : text.substr(first);
 }
 
-std::wstring Unquoted(const std::wstring& text) {
-  std::wstring path = Trimmed(text);
-  if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') {
-    path = Trimmed(path.substr(1, path.size() - 2));
+std::wstring RightTrimmed(const std::wstring& text) {
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return last == std::wstring::npos ? std::wstring() : text.substr(0, last + 1);
+}
+
+// The path an entry holds: inside its double quotes when it has them (blanks around them
+// allowed), without blanks at either end. Blanks at the end of a "\\?\" name stay: the
+// system takes them for part of its last name.
+std::wstring EntryPath(const std::wstring& text) {
+  std::wstring path = LeftTrimmed(text);
+  const std::wstring whole = RightTrimmed(path);
+  if (whole.size() >= 2 && whole.front() == L'"' && whole.back() == L'"') {
+    path = LeftTrimmed(whole.substr(1, whole.size() - 2));
   }
-  return path;
+  return StartsWith(path, L"\\\\?\\") ? path : RightTrimmed(path);
 }
 
 // A drive path or a UNC path.
@@ -65,8 +75,9 @@ std::wstring WithoutVerbatimPrefix(const std::wstring& path) {
 }
 
 // The system hands a "\\?\" name to the file system as it is written: a '/' separates
-// nothing there, and "." and ".." are names rather than steps. Such a name reaches the
-// file its plain spelling would only when it holds none of them.
+// nothing there, "." and ".." are names rather than steps, a name keeps the dots and
+// blanks it ends with, and two backslashes in a row hold an empty name. Such a name
+// reaches the file its plain spelling would only when it holds none of them.
 bool VerbatimAsWritten(const std::wstring& path) {
   if (!StartsWith(path, L"\\\\?\\")) return true;
   if (path.find(L'/') != std::wstring::npos) return false;
@@ -74,7 +85,7 @@ bool VerbatimAsWritten(const std::wstring& path) {
     std::size_t end = path.find(L'\\', start);
     if (end == std::wstring::npos) end = path.size();
     const std::wstring name = path.substr(start, end - start);
-    if (name == L"." || name == L"..") return false;
+    if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
     start = end + 1;
   }
   return true;
@@ -110,7 +121,7 @@ bool SameFileIdentity(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePath) {
-  const std::wstring path = Unquoted(registered);
+  const std::wstring path = EntryPath(registered);
   // The prefix makes no name absolute: "\\?\x.dll" and "\\?\C:x.dll" would be resolved
   // against the current folder once it is taken off.
   if (!IsAbsolute(WithoutVerbatimPrefix(path)) || !VerbatimAsWritten(path) ||
@@ -119,4 +130,13 @@ bool NamesSameFile(const std::wstring& registered, const std::wstring& modulePat
   }
   return SameTextIgnoringCase(Normalised(path), Normalised(modulePath)) ||
          SameFileIdentity(path, modulePath);
+}
+
+bool NamesMissingFile(const std::wstring& registered) {
+  const std::wstring path = EntryPath(registered);
+  if (!IsAbsolute(WithoutVerbatimPrefix(path))) return false;
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME;
 }

@@ -105,7 +105,7 @@ TypeLibNeutralLocaleKey::TypeLibNeutralLocaleKey(HKEY classes, const TLIBATTR& l
 HRESULT TypeLibNeutralLocaleKey::Write(const std::wstring& file) const {
   if (Neutral()) return S_OK;
   if (entryKey_.empty()) return E_INVALIDARG;
-  if (NamesAnotherFile(file)) return S_OK;
+  if (NamesAnotherExistingFile(file)) return S_OK;
   ComCreatedRegistryKeys made(classes_);
   ComRegistryKey entry;
   HRESULT hr = made.Create(entryKey_, KEY_SET_VALUE, &entry);
@@ -117,9 +117,9 @@ HRESULT TypeLibNeutralLocaleKey::Write(const std::wstring& file) const {
   return hr;
 }
 
-bool TypeLibNeutralLocaleKey::NamesAnotherFile(const std::wstring& file) const {
+bool TypeLibNeutralLocaleKey::NamesAnotherExistingFile(const std::wstring& file) const {
   const std::wstring named = DefaultText(classes_, entryKey_);
-  return !named.empty() && !NamesSameFile(named, file);
+  return !named.empty() && !NamesSameFile(named, file) && !NamesMissingFile(named);
 }
 
 HRESULT TypeLibNeutralLocaleKey::Remove(const std::wstring& file) const {

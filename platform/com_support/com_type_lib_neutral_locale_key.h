@@ -21,10 +21,11 @@ class TypeLibNeutralLocaleKey {
 
   // Writes the entry naming `file`. A library of the neutral locale gets that entry
   // from its own registration, so nothing is written for it. An entry that names
-  // another file belongs to another installation and is left as it is (Remove would
-  // otherwise take it away later); one that names this file or nothing is written
-  // afresh. A write that fails takes back the keys it made (ComCreatedRegistryKeys),
-  // and no key that was there before.
+  // another file that exists belongs to another installation and is left as it is
+  // (Remove would otherwise take it away later); one that names this file, a file that
+  // does not exist (NamesMissingFile: it serves no one, and the marshaler would fail on
+  // it) or nothing is written afresh. A write that fails takes back the keys it made
+  // (ComCreatedRegistryKeys), and no key that was there before.
   HRESULT Write(const std::wstring& file) const;
 
   // Removes the entry when it names the file `file` names, however either is spelled
@@ -42,8 +43,8 @@ class TypeLibNeutralLocaleKey {
 
  private:
   bool Neutral() const { return locale_ == LOCALE_NEUTRAL; }
-  // The entry names a file, and not the one `file` names.
-  bool NamesAnotherFile(const std::wstring& file) const;
+  // The entry names a file that exists, and not the one `file` names.
+  bool NamesAnotherExistingFile(const std::wstring& file) const;
 
   HKEY classes_;
   LCID locale_;

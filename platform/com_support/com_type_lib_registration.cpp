@@ -73,8 +73,10 @@ HRESULT RegisterModuleTypeLib(bool perUser) noexcept {
 
 // Every step runs whatever an earlier one gave, and the first failure is returned. The
 // system's unregistration goes first, so that it still finds the library through the
-// neutral entry when the library's own locale's entry is gone. When it fails (it found
-// no entry that names the file) it leaves the interfaces' keys, which are taken here.
+// neutral entry when the library's own locale's entry is gone. Whenever it fails,
+// whatever the cause (with every entry of the library gone it cannot load the library),
+// what it wrote for the interfaces whose keys still name this library is taken here
+// without it, in both registry views (TypeLibInterfaceKeys).
 HRESULT UnregisterModuleTypeLib(bool perUser) noexcept {
   return ComGuardedCall([perUser] {
     ComPtr<ITypeLib> lib;

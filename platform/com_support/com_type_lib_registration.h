@@ -4,10 +4,10 @@
 // locale the library is registered for the neutral locale too, so that its
 // interfaces marshal between apartments and clients of every locale find it
 // (TypeLibNeutralLocaleKey); unregistration takes that away again, and leaves no
-// empty key of the library behind, nor, when the system's own step fails, a key of one
-// of its interfaces (TypeLibInterfaceKeys). The library's help folder (HELPDIR) names
-// where its help file is (TypeLibHelpFolder). The HRESULT of OLE Automation, or of the
-// registry, is returned unchanged.
+// empty key of the library behind, nor, when the system's own step fails, the keys it
+// wrote for the library's interfaces (TypeLibInterfaceKeys). The library's help folder
+// (HELPDIR) names where its help file is (TypeLibHelpFolder). The HRESULT of OLE
+// Automation, or of the registry, is returned unchanged.
 #pragma once
 
 #include <windows.h>

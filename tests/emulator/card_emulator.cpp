@@ -45,7 +45,11 @@ class CardEmulator::Impl : public RequestSink {
   }
 
   ~Impl() override {
-    stopping_ = true;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();  // ends a test's pause of the accepting thread
     if (acceptThread_.joinable()) acceptThread_.join();
     std::vector<std::unique_ptr<MainframeConnection>> all;
     {
@@ -103,6 +107,9 @@ class CardEmulator::Impl : public RequestSink {
   int accepted_ = 0;
   int protocolErrors_ = 0;
   std::uint64_t releases_ = 0;
+  std::uint64_t drops_ = 0;
+  std::optional<int> pauseAfter_;  // PauseAcceptingAfterStartOf
+  std::chrono::milliseconds pauseLimit_{0};
 
   // Only the accepting thread adds to the list; only it and the destructor (after
   // joining it) remove from it, so a connection in the list outlives any lock held on it.
@@ -127,9 +134,11 @@ class CardEmulator::Impl : public RequestSink {
       net::Socket s = net::Accept(listener_);
       if (!s.Valid()) return;
       MainframeConnection* connection;
+      int id;
       {
         std::lock_guard<std::mutex> l(connectionsMutex_);
-        connections_.push_back(std::make_unique<MainframeConnection>(nextConnectionId_++, std::move(s), *this));
+        id = nextConnectionId_++;
+        connections_.push_back(std::make_unique<MainframeConnection>(id, std::move(s), *this));
         connection = connections_.back().get();
       }
       {
@@ -138,7 +147,17 @@ class CardEmulator::Impl : public RequestSink {
         changed_.notify_all();
       }
       connection->Start();
+      PauseAfterStart(id);
     }
+  }
+
+  // A test's pause, where it asked for one after this connection's start: until the next
+  // drop has walked the connections.
+  void PauseAfterStart(int id) {
+    std::unique_lock<std::mutex> l(mutex_);
+    if (pauseAfter_ != id) return;
+    const std::uint64_t before = drops_;
+    changed_.wait_for(l, pauseLimit_, [&] { return drops_ > before || stopping_; });
   }
 
   // Joins connections that ended so a long run does not pile up threads.
@@ -291,8 +310,19 @@ bool CardEmulator::WaitForConnections(int accepted, std::chrono::milliseconds ti
 }
 
 void CardEmulator::DropConnections() {
-  std::lock_guard<std::mutex> l(impl_->connectionsMutex_);
-  for (auto& c : impl_->connections_) c->Stop();
+  {
+    std::lock_guard<std::mutex> l(impl_->connectionsMutex_);
+    for (auto& c : impl_->connections_) c->Stop();
+  }
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  ++impl_->drops_;
+  impl_->changed_.notify_all();
+}
+
+void CardEmulator::PauseAcceptingAfterStartOf(int connection, std::chrono::milliseconds limit) {
+  std::lock_guard<std::mutex> l(impl_->mutex_);
+  impl_->pauseAfter_ = connection;
+  impl_->pauseLimit_ = limit;
 }
 
 int CardEmulator::ProtocolErrors() const {

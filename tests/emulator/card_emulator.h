@@ -128,6 +128,12 @@ class CardEmulator {
   bool WaitForConnections(int accepted, std::chrono::milliseconds timeout) const;
   // Closes every open connection from the mainframe's side.
   void DropConnections();
+  // For a test of the order in which a connection is accepted: once the thread of the
+  // connection accepted as number `connection` (from 0) has started, the accepting thread
+  // stops there until a DropConnections has walked the connections (or `limit` passed),
+  // so that what the connection records, and the drop itself, happen before anything the
+  // accepting thread does after starting it.
+  void PauseAcceptingAfterStartOf(int connection, std::chrono::milliseconds limit);
   // Streams that broke the frame format (each one also closed its connection).
   int ProtocolErrors() const;
 

@@ -1,9 +1,9 @@
-// How long a test lets the access library wait for the emulated card's reply.
-// The emulator answers from a thread of its own, which a machine busy with other
-// tests (under Wine above all) can keep from running for a good part of a second:
-// an exchange that is to be answered gets a patient time-out, and only one that is
-// to time out gets a short one, set just around it so that the test does not crawl.
-// What the emulator recorded of a request is waited for as patiently.
+// How long a test of the slot connections lets the access library wait for the emulated
+// card's reply. The emulator answers from a thread of its own, which a machine busy with
+// other tests (under Wine above all) can keep from running for a good part of a second:
+// kPatient is for an exchange that is to be answered and for a wait on what the emulator
+// recorded, kShort for the one exchange that is to time out, set around it alone
+// (ShortWait) so that the test does not crawl.
 #pragma once
 
 #include <chrono>
@@ -20,8 +20,8 @@ inline void Patient(SlotConnectionManager& manager) {
 }
 
 // The short time-out for the exchange that is to time out in its scope, the patient
-// one again after it. The only way a test shortens the wait, so that no exchange after
-// the one meant to time out is left with the short time-out.
+// one again after it, so that no exchange after the one meant to time out is left with
+// the short time-out.
 class ShortWait {
  public:
   explicit ShortWait(SlotConnectionManager& manager) : manager_(manager) {

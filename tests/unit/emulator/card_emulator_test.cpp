@@ -150,9 +150,12 @@ TEST_F(CardEmulatorTest, HeldReplyGoesOutAfterTheReleaseOnly) {
 }
 
 // Whatever a test sees recorded, a drop reaches: each connection is in the list
-// that DropConnections walks before it can record a request.
+// that DropConnections walks before it can record a request. The accepting thread
+// stops right after it has started the last connection's thread until the drop, so
+// that a connection listed only after its start is missed every time.
 TEST_F(CardEmulatorTest, DropEndsEveryConnectionWhoseRequestWasRecorded) {
   constexpr int kClients = 8;
+  emulator.PauseAcceptingAfterStartOf(kClients - 1, kPatient);
   emu::FaultRule hold;
   hold.fault = emu::Fault::kHold;
   hold.times = emu::kAlways;

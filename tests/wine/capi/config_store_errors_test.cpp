@@ -55,7 +55,7 @@ class StoreFailureTest : public RealDriverTest {
   void SetUp() override {
     RealDriverTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(SUCCEEDED(registration_.Result()));
+    ASSERT_TRUE(SUCCEEDED(registration_.Result())) << registration_.LoadFailure();
     locations_.SetProcessDefault(folder_.Write(L"bench.store", kStore));
   }
 
@@ -99,7 +99,7 @@ TEST_F(StoreFailureTest, ComInitializeNamesTheFailingMember) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.description);
     StandInFault fault(row.member, row.kind, row.hr);
-    ASSERT_EQ(fault.Result(), S_OK);
+    ASSERT_EQ(fault.Result(), S_OK) << fault.LoadFailure();
     std::string description;
     EXPECT_EQ(InitializeByCom("MyRTD", &description), row.result);
     EXPECT_EQ(description, row.description);
@@ -112,7 +112,7 @@ TEST_F(StoreFailureTest, CInitGivesTheFailingMemberAsErrorText) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.description);
     StandInFault fault(row.member, row.kind, row.hr);
-    ASSERT_EQ(fault.Result(), S_OK);
+    ASSERT_EQ(fault.Result(), S_OK) << fault.LoadFailure();
     MarkError(VI_NULL);
     ViSession vi = VI_NULL;
     EXPECT_EQ(QORBRTDSimulator_InitWithOptions(const_cast<char*>("MyRTD"), VI_FALSE, VI_FALSE, "", &vi),

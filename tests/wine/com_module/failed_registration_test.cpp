@@ -85,7 +85,7 @@ TEST(FailedTypeLibraryWrite, InstallLeavesNoKeyOfTheServer) {
   RegCloseKey(key);
 
   EXPECT_EQ(server.DllInstall(TRUE, nullptr), HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
-  for (HKEY root : {roots.machine(), roots.user()}) {
+  for (HKEY root : roots.All()) {
     EXPECT_LINES(ScriptLines(root), std::set<std::string>());
     EXPECT_LINES(TypeLibraryLines(root), std::set<std::string>());
   }

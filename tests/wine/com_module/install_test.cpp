@@ -82,7 +82,7 @@ TEST_F(InstallTest, CommandLineChoosesWhereTheScriptsWrite) {
       // alone here, where the library's own keys go to the machine's.
       if (c.per_user) EXPECT_LINES(TypeLibraryLines(written), NeutralLocaleLines(path));
       ASSERT_EQ(server.DllInstall(FALSE, c.command_line), S_OK);
-      for (HKEY root : {roots_.machine(), roots_.user()}) {
+      for (HKEY root : roots_.All()) {
         EXPECT_LINES(ScriptLines(root), Lines());
         EXPECT_LINES(TypeLibraryLines(root), Lines());
       }

@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,19 +26,18 @@ class RegistrationTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.loaded()) << server_.LoadFailure();
     path_ = server_.LoadedPath();
-    machine_before_ = Surroundings(roots_.machine());
-    user_before_ = Surroundings(roots_.user());
+    for (HKEY root : roots_.All()) before_[root] = Surroundings(root);
   }
 
-  // Nothing outside the server's own keys changed.
+  // Nothing outside the server's own keys changed, in either view.
   void ExpectSurroundingsUnchanged() {
-    EXPECT_LINES(Surroundings(roots_.machine()), machine_before_);
-    EXPECT_LINES(Surroundings(roots_.user()), user_before_);
+    for (HKEY root : roots_.All()) EXPECT_LINES(Surroundings(root), before_[root]);
   }
 
   // The scripts' keys and values, exactly, under the machine's classes and none of
   // them under the user's; the type library registered beside them, for its own
-  // locale and for the neutral one, through which it marshals between apartments.
+  // locale and for the neutral one, through which it marshals between apartments; its
+  // interfaces' keys in the 32-bit view as well.
   void ExpectRegisteredForMachine() {
     EXPECT_LINES(ScriptLines(roots_.machine()), ExpectedScriptLines(path_));
     EXPECT_LINES(ScriptLines(roots_.user()), Lines());
@@ -55,10 +55,17 @@ class RegistrationTest : public ::testing::Test {
           Utf8(L"Interface\\" + RegistryForm(IID_IQORBRTDSimulator)) +
               "\\TypeLib | (default) = " + lib})
       EXPECT_EQ(typelib.count(line), 1u) << line;
+    ASSERT_NE(roots_.machine32(), nullptr) << "the registry has no 32-bit view of the classes";
+    const Lines typelib32 = TypeLibraryLines(roots_.machine32());
+    for (const GUID* iid : {&IID_IQORBRTDSimulatorChannel, &IID_IQORBRTDSimulator}) {
+      const std::string line =
+          Utf8(L"Interface\\" + RegistryForm(*iid)) + "\\TypeLib | (default) = " + lib;
+      EXPECT_EQ(typelib32.count(line), 1u) << "32-bit view: " << line;
+    }
   }
 
   void ExpectNothingRegistered() {
-    for (HKEY root : {roots_.machine(), roots_.user()}) {
+    for (HKEY root : roots_.All()) {
       EXPECT_LINES(ScriptLines(root), Lines());
       EXPECT_LINES(TypeLibraryLines(root), Lines());
     }
@@ -69,7 +76,7 @@ class RegistrationTest : public ::testing::Test {
   RegistryGuard guard_{roots_};
   ServerDll server_{DriverDllPath()};
   std::wstring path_;
-  Lines machine_before_, user_before_;
+  std::map<HKEY, Lines> before_;
 };
 
 TEST_F(RegistrationTest, DllRegisterServerWritesTheScriptsAndTheTypeLibrary) {
@@ -112,7 +119,7 @@ TEST_F(RegistrationTest, Regsvr32UnregisteringWhatWasNeverRegisteredFails) {
 // finds the library through the neutral entry and nothing is left; with both gone the
 // system's unregistration fails and its failure is returned, yet no key of the library
 // is left: neither the version key with its name, FLAGS and HELPDIR, nor the key of an
-// interface that names the library.
+// interface that names the library, in the 64-bit view or the 32-bit one.
 TEST_F(RegistrationTest, UnregistrationTakesBackALibraryThatLostAnEntry) {
   const std::wstring library = L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib);
   struct Case {
@@ -194,7 +201,7 @@ TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   };
   std::vector<Case> cases = {{"no file: a key without its value", L"", false}};
   for (const FileSpelling& row : FileSpellings())
-    cases.push_back({row.what, row.spell(path_, copy.Path()), !row.sameFile});
+    cases.push_back({row.what, row.Spell(path_, copy.Path()), !row.sameFile});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(server_.DllRegisterServer(), S_OK);
@@ -216,21 +223,46 @@ TEST_F(RegistrationTest, NeutralLocaleEntryIsMatchedByFile) {
   }
 }
 
-// Another installation of this library's version names its own file in the neutral
-// entry: registration leaves that entry to it, so that the unregistration after it, which
-// keeps an entry naming another file, does not take the other installation's away.
-TEST_F(RegistrationTest, AnotherInstallationsNeutralEntryIsLeftAlone) {
+// The neutral entry names another file before registration. One that exists is another
+// installation's (here a copy of this file elsewhere): registration leaves that entry to
+// it, so that the unregistration after it, which keeps an entry naming another file, does
+// not take the other installation's away. One that names a file that does not exist
+// serves no one and would leave this library's interfaces unmarshalable: registration
+// takes it over, and unregistration then leaves nothing.
+TEST_F(RegistrationTest, NeutralEntryOfAnotherFileIsLeftOnlyWhileTheFileExists) {
   const std::wstring entry =
       L"TypeLib\\" + RegistryForm(LIBID_QORBRTDSimulatorLib) + L"\\3.d\\0\\win64";
-  const std::wstring other = L"C:\\Other\\QORBRTDSimulator.dll";
-  ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, other.c_str(),
-                            static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  const std::string line = Utf8(entry) + " | (default) = " + Utf8(other);
-  ASSERT_EQ(server_.DllRegisterServer(), S_OK);
-  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
-  ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
-  EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(line), 1u);
+  const FileCopy copy(path_);
+  ASSERT_FALSE(copy.Path().empty()) << "no copy of " << Utf8(path_);
+  struct Case {
+    const char* what;
+    std::wstring other;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"another installation's file", copy.Path(), true},
+      {"a file that does not exist", L"C:\\Other\\QORBRTDSimulator.dll", false},
+      {"a file missing from this file's folder", Folder(path_) + L"\\Gone.dll", false},
+      {"a missing file behind the \\\\?\\ prefix", Verbatim(copy.Path() + L"."), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RegSetKeyValueW(roots_.machine(), entry.c_str(), nullptr, REG_SZ, c.other.c_str(),
+                              static_cast<DWORD>((c.other.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const std::string theirs = Utf8(entry) + " | (default) = " + Utf8(c.other);
+    const std::string ours = Utf8(entry) + " | (default) = " + Utf8(path_);
+    ASSERT_EQ(server_.DllRegisterServer(), S_OK);
+    const Lines registered = RegistryTree::Read(roots_.machine(), entry).Lines();
+    EXPECT_EQ(registered.count(c.kept ? theirs : ours), 1u);
+    ASSERT_EQ(server_.DllUnregisterServer(), S_OK);
+    if (c.kept) {
+      EXPECT_EQ(RegistryTree::Read(roots_.machine(), entry).Lines().count(theirs), 1u);
+    } else {
+      ExpectNothingRegistered();
+    }
+    guard_.Clear();
+  }
 }
 
 // regsvr32 registers under one spelling of the file and unregisters under another:

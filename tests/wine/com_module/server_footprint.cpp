@@ -55,6 +55,15 @@ struct Row {
   std::wstring value;
 };
 
+// The 32-bit view of a classes root, opened but never made; null when it is missing.
+HKEY View32(HKEY classes) {
+  HKEY view = nullptr;
+  if (classes == nullptr ||
+      RegOpenKeyExW(classes, L"Wow6432Node", 0, KEY_ALL_ACCESS, &view) != ERROR_SUCCESS)
+    return nullptr;
+  return view;
+}
+
 }  // namespace
 
 std::wstring RegistryForm(const GUID& guid) {
@@ -179,18 +188,26 @@ ClassesRoots::ClassesRoots() {
                   nullptr, &machine_, nullptr);
   RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS,
                   nullptr, &user_, nullptr);
+  machine32_ = View32(machine_);
+  user32_ = View32(user_);
 }
 
 ClassesRoots::~ClassesRoots() {
-  if (machine_) RegCloseKey(machine_);
-  if (user_) RegCloseKey(user_);
+  for (HKEY root : All()) RegCloseKey(root);
+}
+
+std::vector<HKEY> ClassesRoots::All() const {
+  std::vector<HKEY> roots;
+  for (HKEY root : {machine_, user_, machine32_, user32_})
+    if (root != nullptr) roots.push_back(root);
+  return roots;
 }
 
 RegistryGuard::RegistryGuard(const ClassesRoots& roots) {
   std::vector<std::wstring> owned = ScriptKeys();
   for (const auto& k : TypeLibraryKeys()) owned.push_back(k);
   for (const auto& k : IviTypeLibraryKeys()) owned.push_back(k);
-  for (HKEY root : {roots.machine(), roots.user()}) {
+  for (HKEY root : roots.All()) {
     for (const auto& path : owned) owned_.push_back({root, path, RegistryTree::Read(root, path)});
     for (const auto& path : ParentKeys())
       if (!KeyExists(root, path)) parents_.push_back({root, path, RegistryTree()});

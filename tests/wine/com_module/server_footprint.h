@@ -49,7 +49,10 @@ std::string LineDifference(const std::set<std::string>& actual,
                            const std::set<std::string>& expected);
 
 // The machine's classes (HKLM\Software\Classes, what HKEY_CLASSES_ROOT shows of the
-// machine) and the user's (HKCU\Software\Classes), opened for the test's life.
+// machine) and the user's (HKCU\Software\Classes), opened for the test's life; beside
+// them the 32-bit view of each (its Wow6432Node key), where the system's registration of a
+// type library writes the interfaces' keys a second time. A 32-bit view the registry does
+// not have is not made: it stays null and is left out of All().
 class ClassesRoots {
  public:
   ClassesRoots();
@@ -58,15 +61,21 @@ class ClassesRoots {
   ClassesRoots& operator=(const ClassesRoots&) = delete;
   HKEY machine() const { return machine_; }
   HKEY user() const { return user_; }
+  HKEY machine32() const { return machine32_; }
+  HKEY user32() const { return user32_; }
+  // Every root there is, both views.
+  std::vector<HKEY> All() const;
 
  private:
   HKEY machine_ = nullptr;
   HKEY user_ = nullptr;
+  HKEY machine32_ = nullptr;
+  HKEY user32_ = nullptr;
 };
 
 // Saves every owned key and every key of the IVI driver type library (and whether
-// each parent key exists) below both roots, then clears them; puts everything back
-// as it was when it goes.
+// each parent key exists) below every root (ClassesRoots::All), then clears them; puts
+// everything back as it was when it goes.
 class RegistryGuard {
  public:
   explicit RegistryGuard(const ClassesRoots& roots);
@@ -74,7 +83,7 @@ class RegistryGuard {
   RegistryGuard(const RegistryGuard&) = delete;
   RegistryGuard& operator=(const RegistryGuard&) = delete;
 
-  // Removes every owned key below both roots.
+  // Removes every owned key below every root.
   void Clear() const;
 
  private:

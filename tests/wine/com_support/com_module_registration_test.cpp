@@ -160,4 +160,46 @@ TEST(ModuleRegistration, AFailedWriteKeepsAKeyThatWasThereBefore) {
   EXPECT_FALSE(classes.Exists(library));
 }
 
+// Both locale entries of the library are gone, so the system's unregistration fails and
+// the interfaces' keys are taken without it: of the interfaces it registers (those
+// marked for automation) what it wrote, and nothing else. An interface it does not
+// register keeps the key another program gave it, though that key names this library;
+// a value another program added to a registered interface's key keeps that key and its
+// name.
+TEST(ModuleRegistration, UnregistrationWithoutTheSystemTakesOnlyWhatTheSystemWrote) {
+  ScratchKey classes(L"classes");
+  AddMachineKeys(classes);
+  const std::wstring delta = L"Interface\\{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9A04}";
+  const std::wstring alpha = L"Interface\\{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9A01}";
+  const std::wstring beta = L"Interface\\{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9A02}";
+  TestModule module;
+  PredefinedKeyOverride toScratch(HKEY_CLASSES_ROOT, classes.Get());
+  ASSERT_EQ(S_OK, module.RegisterServer(true));
+  ASSERT_FALSE(classes.Exists(delta)) << "the system registered an interface not for automation";
+  ASSERT_TRUE(classes.Exists(alpha + L"\\ProxyStubClsid32"));
+  classes.Add(delta, {{L"", L"ITestDelta"}});
+  classes.Add(delta + L"\\ProxyStubClsid32", {{L"", L"{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9AEE}"}});
+  classes.Add(delta + L"\\TypeLib",
+              {{L"", L"{6E0B3A11-2C4D-4F7E-9A51-0C3D5B7E9A10}"}, {L"Version", L"2.5"}});
+  classes.Add(beta, {{L"Added", L"by another program"}});
+  for (const wchar_t* locale : {L"\\409\\win64", L"\\0\\win64"})
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegDeleteKeyW(classes.Get(), (std::wstring(kTypeLibKey) + locale).c_str()));
+  const RegistrySnapshot before = TakeSnapshot(classes.Get());
+  EXPECT_TRUE(FAILED(module.UnregisterServer(true)));
+  const RegistrySnapshot after = TakeSnapshot(classes.Get());
+  for (const auto& line : before) {
+    if (line.first.compare(0, delta.size(), delta) != 0) continue;
+    const auto kept = after.find(line.first);
+    ASSERT_NE(kept, after.end()) << "gone: " << ::testing::PrintToString(line.first);
+    EXPECT_TRUE(kept->second == line.second) << "changed: " << ::testing::PrintToString(line.first);
+  }
+  EXPECT_FALSE(classes.Exists(alpha));
+  EXPECT_TRUE(classes.Exists(beta));
+  EXPECT_EQ(L"by another program", classes.Value(beta, L"Added"));
+  EXPECT_EQ(L"ITestBeta", classes.Value(beta, L""));
+  for (const wchar_t* subkey : {L"\\ProxyStubClsid", L"\\ProxyStubClsid32", L"\\TypeLib"})
+    EXPECT_FALSE(classes.Exists(beta + subkey)) << ::testing::PrintToString(std::wstring(subkey));
+}
+
 }  // namespace

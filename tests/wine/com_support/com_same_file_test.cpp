@@ -1,5 +1,6 @@
 // NamesSameFile on every spelling of the table the registrations run (file_spellings.h),
-// for this program's own file, as registration asks it of its module.
+// for this program's own file, as registration asks it of its module; and the table
+// itself against the system: the file each row's path opens.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,9 +34,44 @@ TEST(NamesSameFile, KnowsTheFileUnderEverySpellingThatReachesIt) {
   const qorb::test::CurrentFolder here(qorb::test::Folder(file));
   ASSERT_TRUE(here.set()) << "cannot make the file's folder the current one";
   for (const FileSpelling& row : qorb::test::FileSpellings()) {
-    const std::wstring spelling = row.spell(file, copy.Path());
+    const std::wstring spelling = row.Spell(file, copy.Path());
     SCOPED_TRACE(std::string(row.what) + ": " + Utf8(spelling));
     EXPECT_EQ(NamesSameFile(spelling, file), row.sameFile);
+  }
+}
+
+// The identity of the file a path opens, as the system resolves it; false when it
+// opens none.
+bool OpenedFile(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info) {
+  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, info) != FALSE;
+  CloseHandle(file);
+  return known;
+}
+
+// Each row's sameFile says what the system does with its path: it opens this very file
+// (one volume, one file index) or it does not. Run from the copy's folder, where a name
+// that the current folder completes opens the copy.
+TEST(FileSpellings, SameFileIsWhatTheSystemOpens) {
+  const std::wstring file = ThisProgram();
+  BY_HANDLE_FILE_INFORMATION own{};
+  ASSERT_TRUE(OpenedFile(file, &own)) << Utf8(file);
+  const qorb::test::FileCopy copy(file);
+  ASSERT_FALSE(copy.Path().empty()) << "no copy of " << Utf8(file);
+  const qorb::test::CurrentFolder there(qorb::test::Folder(copy.Path()));
+  ASSERT_TRUE(there.set()) << "cannot make the copy's folder the current one";
+  for (const FileSpelling& row : qorb::test::FileSpellings()) {
+    const std::wstring path = row.path(file, copy.Path());
+    SCOPED_TRACE(std::string(row.what) + ": " + Utf8(path));
+    BY_HANDLE_FILE_INFORMATION opened{};
+    const bool same = OpenedFile(path, &opened) &&
+                      opened.dwVolumeSerialNumber == own.dwVolumeSerialNumber &&
+                      opened.nFileIndexHigh == own.nFileIndexHigh &&
+                      opened.nFileIndexLow == own.nFileIndexLow;
+    EXPECT_EQ(same, row.sameFile);
   }
 }
 

@@ -46,7 +46,7 @@ class StoreTest : public ConfigTest {
  protected:
   void SetUp() override {
     ConfigTest::SetUp();
-    ASSERT_TRUE(SUCCEEDED(registration_.Result()));
+    ASSERT_TRUE(SUCCEEDED(registration_.Result())) << registration_.LoadFailure();
     locations_.SetProcessDefault(folder_.Write(L"bench.store", kBench));
   }
   StandInRegistration registration_;
@@ -218,7 +218,7 @@ TEST_F(StoreTest, EveryStoreFailureNamesItsMemberAndHResult) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.description);
     StandInFault fault(row.member, row.kind, row.hr);
-    ASSERT_EQ(fault.Result(), S_OK);
+    ASSERT_EQ(fault.Result(), S_OK) << fault.LoadFailure();
     ConfigDriver driver;
     EXPECT_EQ(driver.Load(row.resource, ""), row.result);
     EXPECT_EQ(TakeDescription(), row.description);
@@ -228,7 +228,7 @@ TEST_F(StoreTest, EveryStoreFailureNamesItsMemberAndHResult) {
 // A server that gives no object where the configuration needs one is named too.
 TEST_F(StoreTest, AnItemThatIsNoObjectIsNamed) {
   StandInFault fault(L"IIviPhysicalNameCollection.Item", TestFaultKind::kReturn, S_OK);
-  ASSERT_EQ(fault.Result(), S_OK);
+  ASSERT_EQ(fault.Result(), S_OK) << fault.LoadFailure();
   EXPECT_EQ(driver_.Load("MyRTD", ""), E_POINTER);
   EXPECT_EQ(TakeDescription(),
             "QORBRTDSimulator: Unrecoverable failure.\r\nIVI Configuration Store member "
@@ -269,13 +269,13 @@ TEST(StoreRegistration, AServerRegisteredOrRemovedBetweenTwoSessionsIsSeenByTheN
     EXPECT_EQ(logicalName(), "");
     {
       StandInRegistration registration;
-      ASSERT_EQ(registration.Result(), S_OK);
+      ASSERT_EQ(registration.Result(), S_OK) << registration.LoadFailure();
       EXPECT_EQ(logicalName(), "MyRTD");
     }
     EXPECT_EQ(logicalName(), "");
     {
       StandInClassObject classObject;
-      ASSERT_EQ(classObject.Result(), S_OK);
+      ASSERT_EQ(classObject.Result(), S_OK) << classObject.LoadFailure();
       ASSERT_FALSE(StoreClassIsRegistered());
       EXPECT_EQ(logicalName(), "MyRTD");
     }

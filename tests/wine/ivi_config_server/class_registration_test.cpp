@@ -129,7 +129,7 @@ TEST_P(StandInRegistrationOverSpelling, TakesTheClassOnlyWhenThePathReachesItsOw
   ASSERT_TRUE(here.set()) << "cannot make the stand-in's folder the current one";
   const FileCopy copy(own_);
   ASSERT_FALSE(copy.Path().empty()) << "no copy of the stand-in's file";
-  const std::wstring spelling = GetParam().spell(own_, copy.Path());
+  const std::wstring spelling = GetParam().Spell(own_, copy.Path());
   ASSERT_FALSE(spelling.empty()) << "the system gives no such spelling";
   ASSERT_NO_FATAL_FAILURE(Write(Server(), nullptr, spelling));
   ExpectTakenOnlyWhenFree(!GetParam().sameFile);

@@ -44,7 +44,7 @@ class StandInTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    ASSERT_TRUE(SUCCEEDED(registration_.Result()));
+    ASSERT_TRUE(SUCCEEDED(registration_.Result())) << registration_.LoadFailure();
     storePath_ = folder_.Write(L"bench.store", kStore);
   }
   void TearDown() override { CoUninitialize(); }
@@ -312,7 +312,7 @@ TEST_F(StandInTest, ATestFaultMakesOneMemberFailAsAServerWould) {
     SCOPED_TRACE(testing::Message() << std::string(row.member, row.member + wcslen(row.member)) << " kind "
                                     << static_cast<int>(row.kind));
     StandInFault fault(row.member, row.kind, row.hr);
-    ASSERT_EQ(fault.Result(), S_OK);
+    ASSERT_EQ(fault.Result(), S_OK) << fault.LoadFailure();
     SetErrorInfo(0, nullptr);
     ComVariant value;
     EXCEPINFO exception{};

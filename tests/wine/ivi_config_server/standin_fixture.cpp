@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/paths/loaded_dll.h"
 #include "tests/paths/windows_path.h"
 
 namespace {
@@ -59,7 +60,7 @@ StandInRegistration::StandInRegistration() {
     result_ = S_FALSE;
     return;
   }
-  dll_ = LoadLibraryW(StandInPath().c_str());
+  dll_ = qorb::test::LoadDll(StandInPath(), 0, &loadFailure_);
   if (dll_ == nullptr) return;
   auto* registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
       reinterpret_cast<void*>(GetProcAddress(dll_, "DllRegisterServer")));
@@ -77,7 +78,7 @@ StandInRegistration::~StandInRegistration() {
 }
 
 StandInFault::StandInFault(const wchar_t* member, TestFaultKind kind, HRESULT hr) {
-  dll_ = LoadLibraryW(StandInPath().c_str());
+  dll_ = qorb::test::LoadDll(StandInPath(), 0, &loadFailure_);
   if (dll_ == nullptr) return;
   set_ = reinterpret_cast<Setter>(reinterpret_cast<void*>(GetProcAddress(dll_, "StandInSetTestFault")));
   result_ = set_ ? set_(member, static_cast<int>(kind), hr) : E_FAIL;
@@ -89,7 +90,7 @@ StandInFault::~StandInFault() {
 }
 
 StandInClassObject::StandInClassObject() {
-  dll_ = LoadLibraryW(StandInPath().c_str());
+  dll_ = qorb::test::LoadDll(StandInPath(), 0, &loadFailure_);
   if (dll_ == nullptr) return;
   auto* getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
       reinterpret_cast<void*>(GetProcAddress(dll_, "DllGetClassObject")));

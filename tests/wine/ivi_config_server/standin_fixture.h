@@ -19,9 +19,13 @@ class StandInRegistration {
   StandInRegistration(const StandInRegistration&) = delete;
   StandInRegistration& operator=(const StandInRegistration&) = delete;
   HRESULT Result() const { return result_; }
+  // Why the stand-in's DLL could not be loaded (its path and the system's error); empty
+  // when it was.
+  const std::string& LoadFailure() const { return loadFailure_; }
 
  private:
   HMODULE dll_ = nullptr;
+  std::string loadFailure_;
   bool registered_ = false;
   HRESULT result_ = E_FAIL;
 };
@@ -35,9 +39,13 @@ class StandInClassObject {
   StandInClassObject(const StandInClassObject&) = delete;
   StandInClassObject& operator=(const StandInClassObject&) = delete;
   HRESULT Result() const { return result_; }
+  // Why the stand-in's DLL could not be loaded (its path and the system's error); empty
+  // when it was.
+  const std::string& LoadFailure() const { return loadFailure_; }
 
  private:
   HMODULE dll_ = nullptr;
+  std::string loadFailure_;
   DWORD cookie_ = 0;
   HRESULT result_ = E_FAIL;
 };
@@ -54,10 +62,14 @@ class StandInFault {
   StandInFault(const StandInFault&) = delete;
   StandInFault& operator=(const StandInFault&) = delete;
   HRESULT Result() const { return result_; }
+  // Why the stand-in's DLL could not be loaded (its path and the system's error); empty
+  // when it was.
+  const std::string& LoadFailure() const { return loadFailure_; }
 
  private:
   using Setter = HRESULT(STDAPICALLTYPE*)(const wchar_t*, int, HRESULT);
   HMODULE dll_ = nullptr;
+  std::string loadFailure_;
   Setter set_ = nullptr;
   HRESULT result_ = E_FAIL;
 };

@@ -150,7 +150,7 @@ class StandInWritingTest : public ::testing::Test {
  public:  // the rows of a table of cases use the fixture too
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    ASSERT_TRUE(SUCCEEDED(registration_.Result()));
+    ASSERT_TRUE(SUCCEEDED(registration_.Result())) << registration_.LoadFailure();
     master_ = folder_.Write(L"master.store", kMaster);
     locations_.SetMaster(master_);
   }

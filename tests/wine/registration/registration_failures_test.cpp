@@ -7,6 +7,7 @@
 #include <set>
 
 #include "registration_fixture.h"
+#include "tests/paths/loaded_dll.h"
 
 namespace qorb::test {
 namespace {
@@ -91,7 +92,7 @@ TEST(RegistrationFailures, StoreNotWritable) {
       }
       const std::string before = fixture.MasterStoreText();
       StandInFault fault(L"Serialize", TestFaultKind::kReturnWithInfo, static_cast<HRESULT>(0x80041202));
-      ASSERT_EQ(fault.Result(), S_OK);
+      ASSERT_EQ(fault.Result(), S_OK) << fault.LoadFailure();
       const RegistrationRun run = fixture.RunLibrary(action, RegistrationFixture::DriverDll());
       EXPECT_EQ(run.exitCode, registration::ToInt(ExitCode::kStoreNotWritable)) << run.out << run.err;
       EXPECT_EQ(run.err.rfind("QORBRTDSimulatorRegister: writing the master store ", 0), 0u) << run.err;
@@ -173,6 +174,7 @@ TEST(RegistrationFailures, UninstallAlwaysCompletes) {
     if (std::string(c.name) == "store not writable") {
       fault = std::make_unique<StandInFault>(L"Serialize", TestFaultKind::kReturnWithInfo,
                                              static_cast<HRESULT>(0x80041202));
+      ASSERT_EQ(fault->Result(), S_OK) << fault->LoadFailure();
     }
     const RegistrationRun run = fixture.RunLibrary(Action::kUninstall, dll);
     fault.reset();

@@ -10,6 +10,7 @@
 #include "registration/registration_output.h"
 #include "registration/registration_program.h"
 #include "registration/server_classes.h"
+#include "tests/paths/loaded_dll.h"
 #include "tests/paths/windows_path.h"
 #include "tests/wine/com_module/registry_tree.h"
 
@@ -98,8 +99,8 @@ RegistrationFixture::RegistrationFixture(bool withServer)
   if (withServer) standIn_ = std::make_unique<StandInRegistration>();
   // The driver's type library refers to the IVI driver type library, which a machine with
   // the IVI Shared Components has registered.
-  typeLibDll_ = LoadLibraryW(WindowsPath(QORB_IVI_TYPELIB_DLL).c_str());
-  typeLibResult_ = typeLibDll_ ? CallEntry(typeLibDll_, "DllRegisterServer") : HRESULT_FROM_WIN32(GetLastError());
+  typeLibDll_ = LoadDll(WindowsPath(QORB_IVI_TYPELIB_DLL), 0, &typeLibLoadFailure_);
+  typeLibResult_ = typeLibDll_ ? CallEntry(typeLibDll_, "DllRegisterServer") : E_FAIL;
   master_ = WriteMasterStore(kOtherEntries);
 }
 
@@ -114,7 +115,10 @@ bool RegistrationFixture::Ready(std::string* why) const {
   if (FAILED(comResult_)) {
     *why = "CoInitializeEx failed";
   } else if (standIn_ && FAILED(standIn_->Result())) {
-    *why = "the stand-in could not be registered";
+    *why = standIn_->LoadFailure().empty() ? "the stand-in could not be registered"
+                                           : standIn_->LoadFailure();
+  } else if (!typeLibLoadFailure_.empty()) {
+    *why = typeLibLoadFailure_;
   } else if (FAILED(typeLibResult_)) {
     *why = "the IVI driver type library could not be registered";
   } else {

@@ -68,6 +68,7 @@ class RegistrationFixture {
   HRESULT comResult_;
   std::unique_ptr<StandInRegistration> standIn_;
   HMODULE typeLibDll_ = nullptr;
+  std::string typeLibLoadFailure_;
   HRESULT typeLibResult_ = E_FAIL;
   StoreLocations locations_;
   StoreFolder folder_;

@@ -9,6 +9,7 @@
 
 #include "com/typelib_link/scoped_bstr.h"
 #include "qorb_rtd_simulator.h"
+#include "tests/paths/loaded_dll.h"
 #include "tests/wine/typelib/typelib_reader.h"
 
 namespace qorb::test {
@@ -16,15 +17,16 @@ namespace {
 
 using typelib_link::ScopedBstr;
 
-// The driver's TYPELIB resource as stored (empty when missing).
-std::string ResourceBytes() {
+// The driver's TYPELIB resource as stored; empty when missing, and *why says why.
+std::string ResourceBytes(std::string* why) {
   std::string bytes;
-  HMODULE dll = LoadLibraryExW(DriverDllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE dll = LoadDll(DriverDllPath(), LOAD_LIBRARY_AS_DATAFILE, why);
   if (!dll) return bytes;
   HRSRC res = FindResourceExW(dll, L"TYPELIB", MAKEINTRESOURCEW(1),
                               MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   const char* data = res ? static_cast<const char*>(LockResource(LoadResource(dll, res))) : nullptr;
   if (data) bytes.assign(data, SizeofResource(dll, res));
+  else *why = "no TYPELIB resource 1 in US English in " + Utf8Path(DriverDllPath());
   FreeLibrary(dll);
   return bytes;
 }
@@ -63,8 +65,9 @@ std::vector<std::vector<int32_t>> PutParameterNames(const std::string& b) {
 }
 
 TEST(TypeLibrary, PutMethodsLeaveTheirValueUnnamed) {
-  const std::string bytes = ResourceBytes();
-  ASSERT_FALSE(bytes.empty());
+  std::string why;
+  const std::string bytes = ResourceBytes(&why);
+  ASSERT_FALSE(bytes.empty()) << why;
   const auto puts = PutParameterNames(bytes);
   ASSERT_EQ(puts.size(), 20u);
   int with_channel = 0;
@@ -77,8 +80,9 @@ TEST(TypeLibrary, PutMethodsLeaveTheirValueUnnamed) {
 }
 
 TEST(TypeLibrary, IsResourceTypelibOneInUsEnglish) {
-  const std::string bytes = ResourceBytes();
-  ASSERT_GE(bytes.size(), 0x54u);
+  std::string why;
+  const std::string bytes = ResourceBytes(&why);
+  ASSERT_GE(bytes.size(), 0x54u) << why;
   EXPECT_EQ(bytes.substr(0, 4), "MSFT");
   // Imported libraries are recorded by file name, never by a path of the build machine.
   EXPECT_NE(bytes.find("IviDriverTypeLib.dll"), std::string::npos);
