@@ -14,7 +14,7 @@ import tempfile
 
 DEFERRED = ("RegisterDriver", "RegisterDriverRollback", "UnregisterDriver", "UnregisterDriverRollback")
 # The registration program's arguments for the old version's uninstall inside an upgrade.
-UPGRADE_UNINSTALL = "uninstall --upgrade"
+UPGRADE_UNINSTALL = "upgrade-uninstall"
 # The runs of the package, by the properties the installer sets in each, and the arguments
 # each deferred action runs the registration program with (None: the action does not run).
 # A rollback puts back what was there before the run: a first install's takes back; in an
@@ -22,10 +22,10 @@ UPGRADE_UNINSTALL = "uninstall --upgrade"
 # version's uninstall left it, and that uninstall's own rollback sets it back); a repair's
 # makes the registration and the module again; an uninstall's registers again.
 RUNS = {
-    "first install": ({}, ("install", "uninstall", None, None)),
+    "first install": ({}, ("install", "rollback-install", None, None)),
     "upgrade install": ({"OLDERVERSIONFOUND": "{0}"}, ("install", UPGRADE_UNINSTALL, None, None)),
-    "repair": ({"Installed": "1", "REINSTALL": "ALL"}, ("install", "install", None, None)),
-    "maintenance": ({"Installed": "1"}, ("install", "install", None, None)),
+    "repair": ({"Installed": "1", "REINSTALL": "ALL"}, ("install", "rollback-repair", None, None)),
+    "maintenance": ({"Installed": "1"}, ("install", "rollback-repair", None, None)),
     "final uninstall": ({"Installed": "1", "REMOVE": "ALL"}, (None, None, "uninstall", "install")),
     "upgrade uninstall": ({"Installed": "1", "REMOVE": "ALL", "UPGRADINGPRODUCTCODE": "{1}"},
                           (None, None, UPGRADE_UNINSTALL, "install")),
