@@ -2,6 +2,11 @@
 // automation client calls it: so the program needs no declaration of the server's
 // interfaces and works the same with every server that publishes those names.
 // Every failing call throws ComCallError with the server's own text where it gave one.
+// A member the object's default IDispatch does not know (DISP_E_UNKNOWNNAME) is looked up
+// in the other interfaces of the object's class (its type information: IProvideClassInfo,
+// else the class in the type library that describes the default interface) and called
+// through the interface that has it, as a server that adds members in later interfaces
+// offers them.
 #pragma once
 
 #include <windows.h>
@@ -39,12 +44,16 @@ class DispatchObject {
   ComVariant Property(const wchar_t* name, const std::vector<DispatchArgument>& arguments = {}) const;
   // A property that holds an object.
   DispatchObject ObjectProperty(const wchar_t* name, const std::vector<DispatchArgument>& arguments = {}) const;
+  // The same where the property may hold none: an object whose Get() is null then.
+  DispatchObject OptionalObjectProperty(const wchar_t* name) const;
   void PutProperty(const wchar_t* name, DispatchArgument value) const;
+  // Sets a property that holds an object (DISPATCH_PROPERTYPUTREF; a server that declares
+  // the member as a plain property is set with DISPATCH_PROPERTYPUT).
+  void PutReference(const wchar_t* name, DispatchArgument value) const;
   ComVariant Call(const wchar_t* name, const std::vector<DispatchArgument>& arguments = {}) const;
 
  private:
-  ComVariant Invoke(const wchar_t* name, WORD flags, const std::vector<DispatchArgument>& arguments,
-                    bool put) const;
+  ComVariant Invoke(const wchar_t* name, WORD flags, const std::vector<DispatchArgument>& arguments) const;
   ComPtr<IDispatch> object_;
 };
 

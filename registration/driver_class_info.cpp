@@ -51,17 +51,6 @@ ComPtr<ITypeInfo> DriverInterfaceOf(ITypeInfo* coclass, WORD implemented) {
   return ComPtr<ITypeInfo>();
 }
 
-void ReadApiVersion(ITypeInfo* driverInterface, DriverClassInfo* info) {
-  ComPtr<ITypeLib> library;
-  UINT index = 0;
-  ThrowIfFailed(driverInterface->GetContainingTypeLib(library.Out(), &index));
-  TLIBATTR* attributes = nullptr;
-  ThrowIfFailed(library->GetLibAttr(&attributes));
-  info->apiMajor = attributes->wMajorVerNum;
-  info->apiMinor = attributes->wMinorVerNum;
-  library->ReleaseTLibAttr(attributes);
-}
-
 }  // namespace
 
 DriverClassInfo ReadDriverClassInfo(const std::wstring& path) {
@@ -83,7 +72,6 @@ DriverClassInfo ReadDriverClassInfo(const std::wstring& path) {
     const ComPtr<ITypeInfo> driverInterface = DriverInterfaceOf(coclass.Get(), implemented);
     if (!driverInterface) continue;
     info.className = NameOf(coclass.Get());
-    ReadApiVersion(driverInterface.Get(), &info);
     return info;
   }
   throw ComCallError{TYPE_E_ELEMENTNOTFOUND, "the type library of " + Utf8(path) + " has no class that implements " +

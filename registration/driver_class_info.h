@@ -1,6 +1,5 @@
 // What the driver DLL's own type library says of its driver class: the class that
-// implements IIviDriver, its name, and the version of the library that defines the
-// IIviDriver interface it implements (the IviDriver published API's version).
+// implements IIviDriver, and its name.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +11,6 @@ namespace registration {
 struct DriverClassInfo {
   CLSID classId = {};
   std::wstring className;
-  unsigned short apiMajor = 0;
-  unsigned short apiMinor = 0;
 };
 
 // Reads it from the type library in the DLL at `path`. Throws ComCallError.

@@ -54,8 +54,6 @@ const ModuleValues& DriverLibrary::ReadValues() {
   });
   values_.progId = values_.prefix + L"." + classInfo_.className;
   values_.modulePath64 = FileNameOf(path_);
-  values_.apiMajor = classInfo_.apiMajor;
-  values_.apiMinor = classInfo_.apiMinor;
   if (values_.prefix != kModuleName) {
     throw RegistrationFailure(ExitCode::kDriverFailed, what, E_UNEXPECTED,
                               "the driver's prefix is " + Utf8(values_.prefix) + ", not " + Utf8(kModuleName));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/com_support/critical_section.h"
+#include "platform/ivi_config_server/collection_object.h"
 #include "platform/ivi_config_server/dual_object.h"
 #include "platform/ivi_config_server/portable/config_store_file.h"
 #include "platform/ivi_config_server/portable/config_store_writer.h"
@@ -29,7 +30,8 @@ class ConfigStore : public DualObject<IIviConfigStore> {
         master_(MasterLocationSetting()),
         store_(std::make_shared<const config_store::ConfigStoreData>()),
         modules_(NewItemList<SoftwareModuleObject>()),
-        apis_(NewItemList<PublishedApiObject>()) {}
+        apis_(NewItemList<PublishedApiObject>()),
+        held_(std::make_shared<std::vector<std::string>>()) {}
 
   HRESULT STDMETHODCALLTYPE get_ProcessDefaultLocation(BSTR* out) override {
     return NoThrow([&] { return ReturnWide(Locked(processDefault_), out); });
@@ -82,11 +84,14 @@ class ConfigStore : public DualObject<IIviConfigStore> {
         const HRESULT joined = modules->back()->JoinStore(apis);  // the file's references resolve
         if (FAILED(joined)) return joined;
       }
+      auto held = std::make_shared<std::vector<std::string>>();
+      for (const config_store::DriverSession& session : data->sessions) held->push_back(session.softwareModule);
       data->softwareModules.clear();  // served by the module objects from here on
       data->publishedApis.clear();
       store_ = std::move(data);
       modules_ = std::move(modules);
       apis_ = std::move(apis);
+      held_ = std::move(held);
       actual_ = path;
       return S_OK;
     });
@@ -105,6 +110,7 @@ class ConfigStore : public DualObject<IIviConfigStore> {
         data.logicalNames = store_->logicalNames;
         data.hardwareAssets = store_->hardwareAssets;
         CriticalSectionLock items(StoreItemLock());
+        for (std::size_t i = 0; i < data.sessions.size(); ++i) data.sessions[i].softwareModule = (*held_)[i];
         for (const ComPtr<PublishedApiObject>& api : *apis_) data.publishedApis.push_back(api->Data());
         for (const ComPtr<SoftwareModuleObject>& module : *modules_) data.softwareModules.push_back(module->Data());
       }
@@ -130,15 +136,40 @@ class ConfigStore : public DualObject<IIviConfigStore> {
       if (session == nullptr) {
         return StoreError(E_INVALIDARG, L"No driver session or logical name is named '" + WideOf(name) + L"'.");
       }
-      return MakeDriverSession(store, session, Modules(), out);
+      return MakeDriverSession(store, static_cast<std::size_t>(session - store->sessions.data()), Modules(),
+                               Held(), out);
     });
   }
 
-  // Removing a module leaves the sessions that name it (sessions outlive their module).
+  HRESULT STDMETHODCALLTYPE get_DriverSessions(IIviDriverSessionCollection** out) override {
+    using Sessions = CollectionObject<IIviDriverSessionCollection, IIviDriverSession>;
+    return NoThrow([&] {
+      const StoreData store = Current();
+      const SoftwareModuleList modules = Modules();
+      const SessionModules held = Held();
+      std::vector<std::string> names;
+      for (const config_store::DriverSession& session : store->sessions) names.push_back(session.name);
+      return MakeObject<Sessions>(out, std::move(names),
+                                  [store, modules, held](std::size_t i, IIviDriverSession** item) {
+                                    return MakeDriverSession(store, i, modules, held, item);
+                                  });
+    });
+  }
+
+  // A module that a driver session holds cannot be removed, as a server that links them
+  // by reference refuses it: the session must first be given another module or none.
   HRESULT STDMETHODCALLTYPE get_SoftwareModules(IIviSoftwareModuleCollection** out) override {
     const PublishedApiList apis = Apis();
+    const StoreData store = Current();
+    const SessionModules held = Held();
     auto beforeAdd = [apis](SoftwareModuleObject* module) { return module->JoinStore(apis); };
-    auto beforeRemove = [](SoftwareModuleObject* module) {
+    auto beforeRemove = [store, held](SoftwareModuleObject* module) {
+      for (std::size_t i = 0; i < held->size(); ++i) {
+        if ((*held)[i] != module->Name()) continue;
+        return StoreError(kStillReferenced, L"Driver session '" + Utf8ToWide(store->sessions[i].name) +
+                                                L"' still holds software module '" + Utf8ToWide(module->Name()) +
+                                                L"'.");
+      }
       module->LeaveStore();
       return S_OK;
     };
@@ -178,6 +209,10 @@ class ConfigStore : public DualObject<IIviConfigStore> {
     CriticalSectionLock hold(lock_);
     return apis_;
   }
+  SessionModules Held() {
+    CriticalSectionLock hold(lock_);
+    return held_;
+  }
 
   CriticalSection lock_;
   std::wstring processDefault_;
@@ -186,6 +221,7 @@ class ConfigStore : public DualObject<IIviConfigStore> {
   StoreData store_;      // sessions, logical names and hardware assets
   SoftwareModuleList modules_;
   PublishedApiList apis_;
+  SessionModules held_;  // the module each session of store_ holds
 };
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/com_support/critical_section.h"
 #include "platform/ivi_config_server/collection_object.h"
 #include "platform/ivi_config_server/dual_object.h"
+#include "platform/ivi_config_server/own_object.h"
 #include "platform/ivi_config_server/software_module_object.h"
+#include "platform/ivi_config_server/store_errors.h"
 
 namespace {
 
@@ -200,8 +203,12 @@ class Asset : public DualObject<IIviHardwareAsset> {
 
 class Session : public DualObject<IIviDriverSession> {
  public:
-  Session(StoreData store, const DriverSession* session, SoftwareModuleList modules)
-      : store_(std::move(store)), s_(session), modules_(std::move(modules)) {}
+  Session(StoreData store, std::size_t index, SoftwareModuleList modules, SessionModules held)
+      : store_(std::move(store)),
+        s_(&store_->sessions[index]),
+        index_(index),
+        modules_(std::move(modules)),
+        held_(std::move(held)) {}
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return ReturnText(s_->name, out); }
   HRESULT STDMETHODCALLTYPE get_Cache(VARIANT_BOOL* out) override { return ReturnBool(s_->cache, out); }
   HRESULT STDMETHODCALLTYPE get_InterchangeCheck(VARIANT_BOOL* out) override {
@@ -224,10 +231,16 @@ class Session : public DualObject<IIviDriverSession> {
     const HardwareAsset* asset = FindHardwareAsset(*store_, s_->hardwareAsset);
     return asset ? MakeObject<Asset>(out, store_, asset) : S_OK;
   }
-  // The module of that name the store holds now: a session outlives a removed module.
+  // The module of the name the session holds, as the store holds it now; none when the
+  // store has no module of that name (a file may name one that is not there).
   HRESULT STDMETHODCALLTYPE get_SoftwareModule(IIviSoftwareModule** out) override {
-    return FindSoftwareModuleObject(modules_, s_->softwareModule, out);
+    return NoThrow([&] {
+      CriticalSectionLock hold(StoreItemLock());
+      return FindSoftwareModuleObject(modules_, (*held_)[index_], out);
+    });
   }
+  HRESULT STDMETHODCALLTYPE putref_SoftwareModule(IDispatch* module) override { return HoldModule(module); }
+  HRESULT STDMETHODCALLTYPE put_SoftwareModule(IDispatch* module) override { return HoldModule(module); }
   HRESULT STDMETHODCALLTYPE get_VirtualNames(IIviVirtualNameCollection** out) override {
     using Names = CollectionObject<IIviVirtualNameCollection, IIviVirtualName>;
     const StoreData store = store_;
@@ -243,15 +256,39 @@ class Session : public DualObject<IIviDriverSession> {
   }
 
  private:
+  // Null holds none; any other object must be one of the store's modules.
+  HRESULT HoldModule(IDispatch* module) {
+    return NoThrow([&] {
+      const ComPtr<SoftwareModuleObject> own = OwnObject<SoftwareModuleObject>(module);
+      if (module != nullptr && !own) {
+        return StoreError(E_INVALIDARG, L"A session's software module is one of the store's SoftwareModules.");
+      }
+      CriticalSectionLock hold(StoreItemLock());
+      if (!own) {
+        (*held_)[index_].clear();
+        return S_OK;
+      }
+      for (const ComPtr<SoftwareModuleObject>& item : *modules_) {
+        if (item.Get() != own.Get()) continue;
+        (*held_)[index_] = own->Name();
+        return S_OK;
+      }
+      return StoreError(kDoesNotExist, L"Software module '" + Utf8ToWide(own->Name()) +
+                                           L"' is not in the store's SoftwareModules: add it there first.");
+    });
+  }
+
   StoreData store_;
   const DriverSession* s_;
+  std::size_t index_;
   SoftwareModuleList modules_;
+  SessionModules held_;
 };
 
 }  // namespace
 
-HRESULT MakeDriverSession(const StoreData& store, const DriverSession* session, const SoftwareModuleList& modules,
-                          IIviDriverSession** out) {
-  return MakeObject<Session>(out, store, session, modules);
+HRESULT MakeDriverSession(const StoreData& store, std::size_t index, const SoftwareModuleList& modules,
+                          const SessionModules& held, IIviDriverSession** out) {
+  return NoThrow([&] { return MakeObject<Session>(out, store, index, modules, held); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <vector>
 
 #include "platform/ivi_config_server/portable/config_store_file.h"
@@ -44,6 +45,41 @@ std::wstring SystemText(DWORD error) {
   return text;
 }
 
+// Whether the process of that identifier has ended (or never was).
+bool ProcessEnded(DWORD id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// The new files a writer left beside `path` when it was stopped before its rename:
+// "<file>.<process>-<counter>.new" of a process that has ended. Another live writer's
+// file is left to it.
+void ClearAbandonedNewFiles(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  const std::wstring name = path.substr(folder.size());
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L".*.new").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring leftover = found.cFileName;
+    if (leftover.size() <= name.size() + 5 || _wcsnicmp(leftover.c_str(), (name + L".").c_str(), name.size() + 1) != 0) {
+      continue;
+    }
+    const std::wstring middle = leftover.substr(name.size() + 1, leftover.size() - name.size() - 5);
+    const std::size_t dash = middle.find(L'-');
+    if (dash == 0 || dash == std::wstring::npos) continue;
+    if (middle.find_first_not_of(L"0123456789-") != std::wstring::npos) continue;
+    const DWORD writer = static_cast<DWORD>(std::wcstoul(middle.substr(0, dash).c_str(), nullptr, 10));
+    if (writer == GetCurrentProcessId() || !ProcessEnded(writer)) continue;
+    DeleteFileW((folder + leftover).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 std::wstring ProcessDefaultLocationSetting() {
@@ -76,8 +112,10 @@ bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* re
     *reason = L"No store location is set.";
     return false;
   }
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A writer replaces the file while it is read: the open file lets it, and this reader
+  // goes on reading the store it opened.
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -109,6 +147,13 @@ bool ReadStoreFile(const std::wstring& path, std::string* text, std::wstring* re
 }
 
 bool WriteStoreFileReplacing(const std::wstring& path, const std::string& text, std::wstring* reason) {
+  // Not every system's ReplaceFile refuses a folder for the file it replaces.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *reason = L"Cannot replace '" + path + L"': it is a folder.";
+    return false;
+  }
+  ClearAbandonedNewFiles(path);
   // Beside the target, so that the rename stays on one volume; a name no other writer
   // picks (process and a counter), created only if it does not exist.
   static std::atomic<unsigned> counter{0};
@@ -142,10 +187,18 @@ bool WriteStoreFileReplacing(const std::wstring& path, const std::string& text, 
       return false;
     }
   }
-  if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *reason = L"Cannot replace '" + path + L"': " + SystemText(GetLastError());
-    DeleteFileW(temporary.c_str());
-    return false;
+  // ReplaceFile keeps the file's own access rights and attributes (a rename would give it
+  // those of the new file); a rename is left for a file that is not there yet.
+  if (!ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    DWORD error = GetLastError();
+    const bool targetMissing = GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                               (GetLastError() == ERROR_FILE_NOT_FOUND);
+    if (!targetMissing || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      if (targetMissing) error = GetLastError();
+      *reason = L"Cannot replace '" + path + L"': " + SystemText(error);
+      DeleteFileW(temporary.c_str());
+      return false;
+    }
   }
   return true;
 }

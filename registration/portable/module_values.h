@@ -13,6 +13,10 @@ constexpr wchar_t kModuleName[] = L"QORBRTDSimulator";
 // The published API every IVI driver implements, registered once per interface type.
 constexpr wchar_t kDriverApiName[] = L"IviDriver";
 constexpr const wchar_t* kDriverApiTypes[] = {L"IVI-COM", L"IVI-C"};
+// The version of it the driver was built against (the IVI driver type library's): the
+// store names what the driver implements, whatever newer version a machine registers.
+constexpr unsigned short kDriverApiMajor = 1;
+constexpr unsigned short kDriverApiMinor = 0;
 
 struct ModuleValues {
   std::wstring prefix;                // the driver's identifier
@@ -20,8 +24,8 @@ struct ModuleValues {
   std::wstring modulePath64;          // the DLL's file name alone
   std::wstring description;
   std::wstring supportedModels;       // exactly the driver's own text
-  unsigned short apiMajor = 0;        // the IviDriver version the driver implements
-  unsigned short apiMinor = 0;
+  unsigned short apiMajor = kDriverApiMajor;  // the IviDriver version the driver implements
+  unsigned short apiMinor = kDriverApiMinor;
 };
 
 // The file name part of a Windows path ("C:\a\b.dll" gives "b.dll").

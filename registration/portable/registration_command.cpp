@@ -13,6 +13,9 @@ struct ActionEntry {
 constexpr ActionEntry kActions[] = {
     {L"install", Action::kInstall, true},
     {L"uninstall", Action::kUninstall, true},
+    {L"upgrade-uninstall", Action::kUpgradeUninstall, true},
+    {L"rollback-install", Action::kRollbackInstall, true},
+    {L"rollback-repair", Action::kRollbackRepair, true},
     {L"add", Action::kAdd, true},
     {L"remove", Action::kRemove, false},
 };
@@ -27,11 +30,15 @@ const ActionEntry* FindAction(const std::wstring& word) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: QORBRTDSimulatorRegister install DLL    register DLL, then add its software module\n"
-         "       QORBRTDSimulatorRegister uninstall DLL  remove the software module, then unregister DLL\n"
-         "       QORBRTDSimulatorRegister add DLL        add the software module of DLL to the master store\n"
-         "       QORBRTDSimulatorRegister remove         remove the software module from the master store\n"
-         "DLL is the full path of QORBRTDSimulator.dll.\n";
+  return "usage: QORBRTDSimulatorRegister install DLL            register DLL, then add or update its software module\n"
+         "       QORBRTDSimulatorRegister uninstall DLL          release and remove the software module, unregister DLL\n"
+         "       QORBRTDSimulatorRegister upgrade-uninstall DLL  unregister DLL, leaving the software module to the upgrade\n"
+         "       QORBRTDSimulatorRegister rollback-install DLL   take back a first install, as uninstall does\n"
+         "       QORBRTDSimulatorRegister rollback-repair DLL    keep or make again what a repair found, as install does\n"
+         "       QORBRTDSimulatorRegister add DLL                add or update the software module of DLL in the master store\n"
+         "       QORBRTDSimulatorRegister remove                 release and remove the software module from the master store\n"
+         "DLL is the full path of QORBRTDSimulator.dll. The uninstall commands succeed whatever they\n"
+         "could not take away, with a warning line for each such part.\n";
 }
 
 bool ParseRegistrationCommand(const std::vector<std::wstring>& arguments, RegistrationCommand* command,

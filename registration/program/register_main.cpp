@@ -17,6 +17,8 @@ namespace {
 class ConsoleOutput : public registration::RegistrationOutput {
  public:
   void Progress(const std::string& line) override { std::fputs(line.c_str(), stdout); }
+  // On the standard output with the progress: an installer logs it and goes on.
+  void Warning(const std::string& line) override { std::fputs(line.c_str(), stdout); }
   void Failure(const std::string& line) override { std::fputs(line.c_str(), stderr); }
 };
 

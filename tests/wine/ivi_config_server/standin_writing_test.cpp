@@ -94,12 +94,13 @@ Outcome Invoke(IDispatch* object, const wchar_t* member, WORD flags, std::vector
   std::vector<VARIANT> reversed;
   for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(*it->value.Get());
   DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {reversed.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr,
-                       static_cast<UINT>(reversed.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+  const bool putting = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  DISPPARAMS params = {reversed.data(), putting ? &put : nullptr, static_cast<UINT>(reversed.size()),
+                       putting ? 1u : 0u};
   EXCEPINFO exception{};
   SetErrorInfo(0, nullptr);
   outcome.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                              flags == DISPATCH_PROPERTYPUT ? nullptr : outcome.result.Get(), &exception, nullptr);
+                              putting ? nullptr : outcome.result.Get(), &exception, nullptr);
   if (outcome.hr == DISP_E_EXCEPTION) {
     outcome.hr = exception.scode;
     if (exception.bstrDescription) outcome.description = exception.bstrDescription;
@@ -119,10 +120,10 @@ Outcome Invoke(IDispatch* object, const wchar_t* member, WORD flags, std::vector
 Outcome Get(IDispatch* object, const wchar_t* member, std::vector<Arg> args = {}) {
   return Invoke(object, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args));
 }
-Outcome Put(IDispatch* object, const wchar_t* member, Arg value) {
+Outcome Put(IDispatch* object, const wchar_t* member, Arg value, WORD flags = DISPATCH_PROPERTYPUT) {
   std::vector<Arg> args;
   args.push_back(std::move(value));
-  return Invoke(object, member, DISPATCH_PROPERTYPUT, std::move(args));
+  return Invoke(object, member, flags, std::move(args));
 }
 
 std::string ReadFile(const std::wstring& path) {
@@ -231,10 +232,10 @@ class StandInWritingTest : public ::testing::Test {
   std::wstring master_;
 };
 
-// The install sequence: Deserialize(MasterLocation), the module of the same name removed
-// and made anew, a missing global published API added before the module names it,
-// Serialize(MasterLocation). A new store object then reads it all back, beside every
-// entry of the store that the install did not touch.
+// The install sequence: Deserialize(MasterLocation), the module of the same name changed in
+// place (a session holds it), a missing global published API added before the module
+// names it, Serialize(MasterLocation). A new store object then reads it all back, beside
+// every entry of the store that the install did not touch.
 TEST_F(StandInWritingTest, InstallsASoftwareModuleAndKeepsEverythingElse) {
   ComPtr<IDispatch> store = MasterStore();
   ComPtr<IDispatch> globals = Collection(store.Get(), L"PublishedAPIs");
@@ -242,8 +243,8 @@ TEST_F(StandInWritingTest, InstallsASoftwareModuleAndKeepsEverythingElse) {
   ASSERT_EQ(Get(globals.Get(), L"Add", {NewApi(L"IviDriver", 1, 0, L"IVI-C").Get()}).hr, S_OK);
 
   ComPtr<IDispatch> modules = Collection(store.Get(), L"SoftwareModules");
-  ASSERT_EQ(Get(modules.Get(), L"Remove", {L"QORBRTDSimulator"}).hr, S_OK);
-  ComPtr<IDispatch> module = NewModule(L"QORBRTDSimulator");
+  ComPtr<IDispatch> module(Get(modules.Get(), L"Item", {L"QORBRTDSimulator"}).Object());
+  ASSERT_TRUE(module);
   const struct {
     const wchar_t* property;
     const wchar_t* value;
@@ -265,7 +266,6 @@ TEST_F(StandInWritingTest, InstallsASoftwareModuleAndKeepsEverythingElse) {
   ASSERT_EQ(Put(range.Get(), L"Max", 8).hr, S_OK);
   ASSERT_EQ(Get(Collection(channel.Get(), L"PhysicalRanges").Get(), L"Add", {range.Get()}).hr, S_OK);
   ASSERT_EQ(Get(Collection(module.Get(), L"PhysicalNames").Get(), L"Add", {channel.Get()}).hr, S_OK);
-  ASSERT_EQ(Get(modules.Get(), L"Add", {module.Get()}).hr, S_OK);
   ASSERT_EQ(Get(store.Get(), L"Serialize", {master_.c_str()}).hr, S_OK);
 
   ComPtr<IDispatch> again = MasterStore();
@@ -299,11 +299,35 @@ TEST_F(StandInWritingTest, InstallsASoftwareModuleAndKeepsEverythingElse) {
   EXPECT_EQ(FilesIn(master_.substr(0, master_.rfind(L'\\'))), std::vector<std::wstring>{L"master.store"});
 }
 
-// Uninstall removes the module alone: the sessions that name it stay, and the store still
-// reads (the session then has no software module).
-TEST_F(StandInWritingTest, ARemovedModuleLeavesItsSessionsAndTheStoreStillReads) {
+// A session holds its module: removing the module is refused (0x80041209) until the
+// session is given none through the store's DriverSessions, by either kind of put. The
+// session then stays with every other setting, and without a module.
+TEST_F(StandInWritingTest, AModuleASessionHoldsIsRemovedOnlyOnceTheSessionHoldsNone) {
   ComPtr<IDispatch> store = MasterStore();
-  ASSERT_EQ(Get(Collection(store.Get(), L"SoftwareModules").Get(), L"Remove", {L"QORBRTDSimulator"}).hr, S_OK);
+  ComPtr<IDispatch> modules = Collection(store.Get(), L"SoftwareModules");
+  const Outcome refused = Get(modules.Get(), L"Remove", {L"QORBRTDSimulator"});
+  EXPECT_EQ(refused.hr, kStillReferenced);
+  EXPECT_NE(refused.description.find(L"UserBench"), std::wstring::npos) << refused.description;
+
+  ComPtr<IDispatch> sessions = Collection(store.Get(), L"DriverSessions");
+  ASSERT_EQ(V_I4(Get(sessions.Get(), L"Count").result.Get()), 2);
+  ComPtr<IDispatch> bench(Get(sessions.Get(), L"Item", {1L}).Object());
+  ASSERT_EQ(Get(bench.Get(), L"Name").Text(), L"UserBench");
+  ComPtr<IDispatch> held(Get(bench.Get(), L"SoftwareModule").Object());
+  ASSERT_TRUE(held);
+  EXPECT_EQ(Get(held.Get(), L"Name").Text(), L"QORBRTDSimulator");
+  // Another store's module, or an object of no store, is not one it can hold.
+  EXPECT_EQ(Put(bench.Get(), L"SoftwareModule", NewModule(L"Loose").Get(), DISPATCH_PROPERTYPUTREF).hr, kDoesNotExist);
+  // Moved to another module of the store and back, then to none.
+  ComPtr<IDispatch> other(Get(modules.Get(), L"Item", {L"OtherScope"}).Object());
+  ASSERT_EQ(Put(bench.Get(), L"SoftwareModule", other.Get(), DISPATCH_PROPERTYPUTREF).hr, S_OK);
+  EXPECT_EQ(Get(ComPtr<IDispatch>(Get(bench.Get(), L"SoftwareModule").Object()).Get(), L"Name").Text(),
+            L"OtherScope");
+  EXPECT_EQ(Get(modules.Get(), L"Remove", {L"OtherScope"}).hr, kStillReferenced);
+  ASSERT_EQ(Put(bench.Get(), L"SoftwareModule", held.Get()).hr, S_OK);
+  ASSERT_EQ(Put(bench.Get(), L"SoftwareModule", static_cast<IDispatch*>(nullptr), DISPATCH_PROPERTYPUTREF).hr, S_OK);
+  EXPECT_EQ(Get(bench.Get(), L"SoftwareModule").Object(), nullptr);
+  ASSERT_EQ(Get(modules.Get(), L"Remove", {L"QORBRTDSimulator"}).hr, S_OK);
   ASSERT_EQ(Get(store.Get(), L"Serialize", {master_.c_str()}).hr, S_OK);
 
   ComPtr<IDispatch> again = MasterStore();
@@ -313,7 +337,42 @@ TEST_F(StandInWritingTest, ARemovedModuleLeavesItsSessionsAndTheStoreStillReads)
   EXPECT_EQ(module.hr, S_OK);
   EXPECT_EQ(module.Object(), nullptr);
   EXPECT_EQ(V_I4(Get(Collection(again.Get(), L"SoftwareModules").Get(), L"Count").result.Get()), 1);
-  EXPECT_NE(ReadFile(master_).find("SoftwareModule = QORBRTDSimulator\n"), std::string::npos);
+  const std::string written = ReadFile(master_);
+  EXPECT_EQ(written.find("SoftwareModule = QORBRTDSimulator\n"), std::string::npos) << written;
+  for (const char* line : {"[DriverSession UserBench]\n", "Simulate = true\n", "HardwareAsset = Card\n",
+                           "Setting Mystery m = kept as written\n", "[LogicalName MyRTD]\n",
+                           "SoftwareModule = OtherScope\n"}) {
+    EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
+  }
+}
+
+// A write while another process reads the store (the stand-in's own reader, which shares
+// deletion) goes through, and the reader keeps what it opened; a new file that a writer
+// stopped on the way left beside the store goes with the next write, one of a writer
+// still running stays.
+TEST_F(StandInWritingTest, AWriteGoesThroughAReaderAndClearsWhatAStoppedWriterLeft) {
+  const std::wstring stopped = master_ + L".4000000000-1.new";
+  const std::wstring running = master_ + L"." + std::to_wstring(GetCurrentProcessId()) + L"-999.new";
+  folder_.Write(L"master.store.4000000000-1.new", "half a store");
+  folder_.Write(L"master.store." + std::to_wstring(GetCurrentProcessId()) + L"-999.new", "being written");
+  ComPtr<IDispatch> store = MasterStore();
+  HANDLE reader = CreateFileW(master_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(Put(ComPtr<IDispatch>(Get(Collection(store.Get(), L"SoftwareModules").Get(), L"Item",
+                                      {L"QORBRTDSimulator"}).Object()).Get(),
+                L"Description", L"written while read").hr, S_OK);
+  const Outcome written = Get(store.Get(), L"Serialize", {master_.c_str()});
+  char first[8] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(::ReadFile(reader, first, 7, &read, nullptr));
+  CloseHandle(reader);
+  EXPECT_EQ(written.hr, S_OK) << std::string(written.description.begin(), written.description.end());
+  EXPECT_EQ(std::string(first, read), std::string(kMaster, 7));
+  EXPECT_NE(ReadFile(master_).find("written while read"), std::string::npos);
+  EXPECT_EQ(GetFileAttributesW(stopped.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(running.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileW(running.c_str());
 }
 
 // A write that fails leaves the store file whole, and nothing of the write beside it.

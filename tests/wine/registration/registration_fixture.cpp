@@ -44,6 +44,7 @@ constexpr DWORD kProgramDeadlineMs = 120000;
 class CapturedOutput : public registration::RegistrationOutput {
  public:
   void Progress(const std::string& line) override { out += line; }
+  void Warning(const std::string& line) override { out += line; }  // as the program writes it
   void Failure(const std::string& line) override { err += line; }
   std::string out;
   std::string err;
