@@ -34,8 +34,9 @@
 #   rollback_repair     the rollback actions' commands, read from the package's tables and
 #                       run as the installer would, in the states they would meet: after a
 #                       failed repair (registration and module kept, the session holds it),
-#                       after a failed uninstall (registered again), after a failed first
-#                       install (taken back, the user's session and logical name kept)
+#                       after a failed uninstall (registered again)
+#   rollback_first_install  the same after a failed first install: taken back, the user's
+#                       session and logical name kept
 #   rollback_upgrade    the same after a failed upgrade: the new version's rollback takes its
 #                       COM registration back and leaves the module; the old version's files
 #                       back, its uninstall's rollback registers it again; the session opens
@@ -523,9 +524,12 @@ case $case in
     check "an uninstall's rollback" run_command "final uninstall" UnregisterDriverRollback
     check "the driver's ProgID is registered again" registered
     check "one software module QORBRTDSimulator again" [ "$(module_count)" = 1 ]
-    # A first install that failed after its registration step (which the state above is):
-    # taken back.
-    clsid=$(driver_clsid)
+    ;;
+  rollback_first_install)
+    layout
+    # A first install that failed after its registration step, the latest a failure can
+    # come (InstallFinalize): registration and module made, then the rollback.
+    install "$package" || { show_log; give_up "install failed"; }
     check "a first install's rollback" run_command "first install" RegisterDriverRollback
     check "the driver's ProgID is unregistered" eval '! registered'
     check "no COM registration of the driver is left" no_com_registration
