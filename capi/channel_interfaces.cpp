@@ -2,9 +2,9 @@
 
 #include "capi/com_arguments.h"
 #include "capi/driver_interfaces.h"
+#include "capi/ivi_c_shared_calls.h"
 #include "capi/portable/repcap_selector.h"
 #include "capi/status_conversion.h"
-#include "platform/ivi_c_shared/ivi_c_shared.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ class SessionErrorSink : public SelectorErrorSink {
  public:
   explicit SessionErrorSink(ViSession vi) : vi_(vi) {}
   std::int32_t Record(std::int32_t status, const char* text) override {
-    return IviSession_SetError(vi_, status, text);
+    return ivi_session::SetError(vi_, status, text);
   }
 
  private:

@@ -1,8 +1,8 @@
 #include "capi/export_families.h"
 
+#include "capi/ivi_c_shared_calls.h"
 #include "capi/portable/ivi_c_status_map.h"
 #include "capi/session_bridge.h"
-#include "platform/ivi_c_shared/ivi_c_shared.h"
 
 namespace capi {
 
@@ -50,17 +50,17 @@ ViStatus ErrorMessage(ViSession, ViStatus errorCode, ViChar* message) {
 
 // The shared component takes the buffer size second and the code third.
 ViStatus GetError(ViSession vi, ViStatus* errorCode, ViInt32 bufferSize, ViChar* description) {
-  return IviSession_GetError(vi, bufferSize, errorCode, description);
+  return ivi_session::GetError(vi, bufferSize, errorCode, description);
 }
 
-ViStatus ClearError(ViSession vi) { return IviSession_ClearError(vi); }
+ViStatus ClearError(ViSession vi) { return ivi_session::ClearError(vi); }
 
 ViStatus LockSession(ViSession vi, ViBoolean* callerHasLock) {
-  return IviSession_Lock(vi, callerHasLock);
+  return ivi_session::Lock(vi, callerHasLock);
 }
 
 ViStatus UnlockSession(ViSession vi, ViBoolean* callerHasLock) {
-  return IviSession_Unlock(vi, callerHasLock);
+  return ivi_session::Unlock(vi, callerHasLock);
 }
 
 }  // namespace capi

@@ -2,7 +2,7 @@
 // however it ends. Holds VI_NULL when no lock was taken, and then releases nothing.
 #pragma once
 
-#include "platform/ivi_c_shared/ivi_c_shared.h"
+#include "capi/ivi_c_shared_calls.h"
 
 class CIviCSessionLock {
  public:
@@ -10,7 +10,7 @@ class CIviCSessionLock {
   CIviCSessionLock(const CIviCSessionLock&) = delete;
   CIviCSessionLock& operator=(const CIviCSessionLock&) = delete;
   ~CIviCSessionLock() {
-    if (session_ != VI_NULL) IviSession_Unlock(session_, VI_NULL);
+    if (session_ != VI_NULL) ivi_session::Unlock(session_, VI_NULL);
   }
 
  private:

@@ -9,10 +9,10 @@
 #include "capi/com_apartment.h"
 #include "capi/com_arguments.h"
 #include "capi/ivi_c_session_lock.h"
+#include "capi/ivi_c_shared_calls.h"
 #include "capi/portable/ivi_c_status.h"
 #include "capi/status_conversion.h"
 #include "platform/com_support/com_bstr.h"
-#include "platform/ivi_c_shared/ivi_c_shared.h"
 
 namespace {
 
@@ -62,6 +62,10 @@ ViStatus InitSession(ViConstString resourceName, ViBoolean idQuery, ViBoolean re
                      ViConstString optionString, ViSession* vi) {
   if (vi == nullptr) return kIviCNullPointer;
   *vi = VI_NULL;
+  // Without the session component no session can be made: fail before the driver
+  // opens a connection to the instrument only to close it again.
+  const ViStatus loaded = ivi_session::EnsureLoaded();
+  if (loaded != VI_SUCCESS) return loaded;
   ComPtr<IUnknown> object;
   if (FAILED(CreateDriverObject(&object)) || !object) return VI_ERROR;
   ComPtr<IIviDriver> driver;
@@ -90,7 +94,7 @@ ViStatus InitSession(ViConstString resourceName, ViBoolean idQuery, ViBoolean re
 ViStatus RegisterDriverSession(IIviDriver* driver, ViSession* vi) {
   *vi = VI_NULL;
   ViSession session = VI_NULL;
-  ViStatus status = IviSession_New(&session);
+  ViStatus status = ivi_session::New(&session);
   if (status != VI_SUCCESS) return status;
 
   ComPtr<IGlobalInterfaceTable> table = CreateGlobalInterfaceTable();
@@ -105,30 +109,32 @@ ViStatus RegisterDriverSession(IIviDriver* driver, ViSession* vi) {
     text = kTextCannotRegister;
   } else {
     registered = true;
-    status = IviSession_SetDataPtr(session, CookieToData(cookie));
+    status = ivi_session::SetDataPtr(session, CookieToData(cookie));
   }
   if (status == VI_SUCCESS) {
     *vi = session;
     return VI_SUCCESS;
   }
   if (registered) table->RevokeInterfaceFromGlobal(cookie);
-  IviSession_Dispose(session);
+  ivi_session::Dispose(session);
   if (text != nullptr) SetSessionError(VI_NULL, status, text);
   return status;
 }
 
 ViStatus GetDriverUnknown(ViSession vi, ComPtr<IUnknown>* driver) {
   driver->Reset();
+  ViStatus status = ivi_session::EnsureLoaded();
+  if (status != VI_SUCCESS) return status;
   // A lock that could not be taken is not released.
   ViSession locked = VI_NULL;
-  if (vi != VI_NULL && IviSession_Lock(vi, VI_NULL) == VI_SUCCESS) locked = vi;
+  if (vi != VI_NULL && ivi_session::Lock(vi, VI_NULL) == VI_SUCCESS) locked = vi;
   CIviCSessionLock lock(locked);
 
   if (FAILED(EnsureComInitialized())) {
     return SetSessionError(vi, kIviCFailure, kTextComNotInitialized);
   }
   ViAddr data = nullptr;
-  ViStatus status = IviSession_GetDataPtr(vi, &data);
+  status = ivi_session::GetDataPtr(vi, &data);
   if (status != VI_SUCCESS) return status;
   ComPtr<IGlobalInterfaceTable> table = CreateGlobalInterfaceTable();
   if (!table) return SetSessionError(vi, kIviCFailure, kTextNoGlobalTable);
@@ -142,7 +148,7 @@ ViStatus GetDriverUnknown(ViSession vi, ComPtr<IUnknown>* driver) {
 
 ViStatus UnregisterDriverSession(ViSession vi) {
   ViAddr data = nullptr;
-  ViStatus status = IviSession_GetDataPtr(vi, &data);
+  ViStatus status = ivi_session::GetDataPtr(vi, &data);
   if (status != VI_SUCCESS) return status;
   ComPtr<IGlobalInterfaceTable> table = CreateGlobalInterfaceTable();
   if (!table) {
@@ -150,7 +156,7 @@ ViStatus UnregisterDriverSession(ViSession vi) {
   } else if (FAILED(table->RevokeInterfaceFromGlobal(DataToCookie(data)))) {
     status = SetSessionError(vi, kIviCFailure, kTextCannotRevoke);
   }
-  const ViStatus disposed = IviSession_Dispose(vi);
+  const ViStatus disposed = ivi_session::Dispose(vi);
   return status != VI_SUCCESS ? status : disposed;
 }
 

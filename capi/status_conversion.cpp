@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "capi/ivi_c_shared_calls.h"
 #include "capi/portable/ivi_c_status.h"
 #include "capi/portable/ivi_c_status_map.h"
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
-#include "platform/ivi_c_shared/ivi_c_shared.h"
 
 ViStatus HResultToViStatus(ViSession vi, HRESULT hr) {
   if (hr == S_OK) return VI_SUCCESS;
@@ -30,7 +30,7 @@ ViStatus SetComError(ViSession vi, ViStatus status) {
 ViStatus SetUnmappedComError(ViSession vi) { return SetComError(vi, VI_ERROR); }
 
 ViStatus SetSessionError(ViSession vi, ViStatus status, const char* text) {
-  IviSession_SetError(vi, status, text);
+  ivi_session::SetError(vi, status, text);
   return status;
 }
 

@@ -1,0 +1,36 @@
+# cmake -DOBJDUMP=... -DDLL=... -DSYSTEM_DIR=... -P driver_imports_test.cmake: every DLL the
+# driver imports at load time, as objdump reads its import table, is one the system has
+# (one of Wine's own in SYSTEM_DIR): IviCShared_64.dll, which a machine may lack, is not
+# among them, so the driver loads, registers and unregisters without it.
+cmake_policy(SET CMP0057 NEW)  # IN_LIST
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE status OUTPUT_VARIABLE dump ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed (${status}): ${error}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+set(imports)
+foreach(line ${lines})
+  string(REGEX REPLACE "^DLL Name: *" "" name "${line}")
+  string(STRIP "${name}" name)
+  string(TOLOWER "${name}" name)
+  list(APPEND imports ${name})
+endforeach()
+message(STATUS "imports: ${imports}")
+if(NOT "kernel32.dll" IN_LIST imports)
+  message(FATAL_ERROR "no import table read from ${DLL} (no kernel32.dll among: ${imports})")
+endif()
+if("ivicshared_64.dll" IN_LIST imports)
+  message(FATAL_ERROR "the driver imports IviCShared_64.dll at load time: it does not load where "
+                      "the IVI Shared Components are missing")
+endif()
+file(GLOB system_files RELATIVE ${SYSTEM_DIR} ${SYSTEM_DIR}/*.dll)
+string(TOLOWER "${system_files}" system_files)
+set(foreign)
+foreach(name ${imports})
+  if(NOT name IN_LIST system_files)
+    list(APPEND foreign ${name})
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "the driver imports DLLs that are not the system's (${SYSTEM_DIR}): ${foreign}")
+endif()
