@@ -15,9 +15,9 @@ constexpr wchar_t kIviKey[] = L"SOFTWARE\\IVI";
 constexpr wchar_t kIviRootValue[] = L"IviStandardRootDir";
 constexpr wchar_t kVendorFolder[] = L"Tessaly Works";
 
-// The IVI root folder as stored (environment references are not expanded); empty when
-// missing or longer than a path may be. Read for every trace file, since it may be set
-// between two sessions.
+// The IVI root folder as stored, a REG_EXPAND_SZ value with its environment references
+// expanded; empty when missing or longer than a path may be. Read for every trace file,
+// since it may be set between two sessions.
 std::wstring IviRootFolder() {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kIviKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
@@ -32,6 +32,11 @@ std::wstring IviRootFolder() {
   if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
   std::wstring root(buffer, bytes / sizeof(wchar_t));
   while (!root.empty() && root.back() == L'\0') root.pop_back();
+  if (type == REG_EXPAND_SZ) {
+    wchar_t expanded[MAX_PATH + 1] = {};
+    const DWORD length = ExpandEnvironmentStringsW(root.c_str(), expanded, MAX_PATH + 1);
+    return length == 0 || length > MAX_PATH + 1 ? std::wstring() : std::wstring(expanded);
+  }
   return root;
 }
 

@@ -124,6 +124,45 @@ void RegistrationKeys::RemoveAppId(Result* result) const {
   if (SUCCEEDED(hr)) result->removed.push_back("the AppID " + Utf8(GuidText(kQorbAppId)));
 }
 
+// The interfaces of one version of the library, found by the library their keys name, in
+// both registry views: the system registers them for 32-bit clients too.
+void RegistrationKeys::RemoveInterfaces(const std::wstring& version, Result* result) const {
+  const std::wstring libraryText = GuidText(LIBID_QORBRTDSimulatorLib);
+  for (const REGSAM view : {static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)}) {
+    ComRegistryKey interfaces;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Interface", 0, KEY_READ | DELETE | KEY_SET_VALUE | view,
+                      interfaces.Out()) != ERROR_SUCCESS) {
+      continue;
+    }
+    std::vector<std::wstring> ids;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD length = 256;
+      if (RegEnumKeyExW(interfaces.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      ids.emplace_back(name, length);
+    }
+    for (const std::wstring& id : ids) {
+      const std::wstring typeLib = id + L"\\TypeLib";
+      wchar_t text[64] = {};
+      DWORD bytes = sizeof text - sizeof(wchar_t);
+      if (RegGetValueW(interfaces.Get(), typeLib.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+              ERROR_SUCCESS ||
+          !SameTextIgnoringCase(text, libraryText)) {
+        continue;
+      }
+      wchar_t named[32] = {};
+      bytes = sizeof named - sizeof(wchar_t);
+      if (RegGetValueW(interfaces.Get(), typeLib.c_str(), L"Version", RRF_RT_REG_SZ, nullptr, named, &bytes) ==
+              ERROR_SUCCESS &&
+          !SameTextIgnoringCase(named, version)) {
+        continue;
+      }
+      Keep(RegistryRemovalResult(RegDeleteTreeW(interfaces.Get(), id.c_str())), "removing Interface\\" + Utf8(id),
+           result);
+    }
+  }
+}
+
 void RegistrationKeys::RemoveTypeLib(Result* result) const {
   const std::wstring library = L"TypeLib\\" + GuidText(LIBID_QORBRTDSimulatorLib);
   for (const std::wstring& version : SubkeysOf(library)) RemoveTypeLibVersion(version, result);
@@ -160,18 +199,7 @@ void RegistrationKeys::RemoveTypeLibVersion(const std::wstring& version, Result*
          result);
   }
   if (namesAnother) return;
-  // The interfaces of this version, found by the library their keys name.
-  for (const std::wstring& id : SubkeysOf(L"Interface")) {
-    const std::wstring key = L"Interface\\" + id;
-    std::wstring library;
-    if (!DefaultText(key + L"\\TypeLib", &library) || !SameTextIgnoringCase(library, libraryText)) continue;
-    wchar_t named[32] = {};
-    DWORD bytes = sizeof named - sizeof(wchar_t);
-    const bool hasVersion = RegGetValueW(HKEY_CLASSES_ROOT, (key + L"\\TypeLib").c_str(), L"Version", RRF_RT_REG_SZ,
-                                         nullptr, named, &bytes) == ERROR_SUCCESS;
-    if (hasVersion && !SameTextIgnoringCase(named, version)) continue;
-    Keep(RegistryRemovalResult(RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str())), "removing " + Utf8(key), result);
-  }
+  RemoveInterfaces(version, result);
   TLIBATTR attributes = {};
   attributes.guid = LIBID_QORBRTDSimulatorLib;
   attributes.syskind = SYS_WIN64;

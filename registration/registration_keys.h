@@ -36,6 +36,7 @@ class RegistrationKeys {
   void RemoveAppId(Result* result) const;
   void RemoveTypeLib(Result* result) const;
   void RemoveTypeLibVersion(const std::wstring& version, Result* result) const;
+  void RemoveInterfaces(const std::wstring& version, Result* result) const;
 
   std::wstring dll_;
 };

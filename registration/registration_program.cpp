@@ -6,9 +6,9 @@
 #include "registration/com_call_error.h"
 #include "registration/driver_library.h"
 #include "registration/master_store.h"
-#include "registration/registration_keys.h"
 #include "registration/portable/failure_line.h"
 #include "registration/registration_failure.h"
+#include "registration/registration_keys.h"
 #include "registration/software_module_writer.h"
 
 namespace registration {

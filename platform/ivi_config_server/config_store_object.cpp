@@ -97,8 +97,8 @@ class ConfigStore : public DualObject<IIviConfigStore> {
     });
   }
 
-  // The whole store as it is now, written to a new file beside `location` and renamed over
-  // it: a failure leaves the file that was there whole.
+  // The whole store as it is now, written to a new file beside `location` and put in its
+  // place: a failure leaves the file that was there whole.
   HRESULT STDMETHODCALLTYPE Serialize(BSTR location) override {
     return NoThrow([&] {
       const std::wstring path = WideOf(location);

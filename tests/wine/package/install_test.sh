@@ -170,7 +170,8 @@ ivi_folders_kept() {
 }
 # Every section of the store before the install other than this driver's module, with
 # every value it held, still in the store with that value (the server may write out the
-# values it took as defaults). With "released": a session may have let go of the module.
+# values it took as defaults). With "released": a session's SoftwareModule that named this
+# driver's module must be gone (the uninstall sets it to none), its other values kept.
 others_kept() {
   "$python" - "$scratch/store.before" "$master" "${1:-}" <<'PY'
 import sys
@@ -189,11 +190,12 @@ def sections(path):
     return result
 before, after = sections(sys.argv[1]), sections(sys.argv[2])
 released = sys.argv[3] == "released"
-def kept(n, k, v):
-    return after[n].get(k) == v or (released and n.startswith("[DriverSession ") and
-                                    k == "SoftwareModule" and v == "QORBRTDSimulator" and k not in after[n])
+def expected(name, key, value):
+    if released and name.startswith("[DriverSession ") and key == "SoftwareModule" and value == "QORBRTDSimulator":
+        return None
+    return value
 lost = [n for n in before if n != "[SoftwareModule QORBRTDSimulator]" and
-        (n not in after or not all(kept(n, k, v) for k, v in before[n].items()))]
+        (n not in after or any(after[n].get(k) != expected(n, k, v) for k, v in before[n].items()))]
 for n in lost:
     print("changed or lost: %s %s -> %s" % (n, before[n], after.get(n)), file=sys.stderr)
 sys.exit(1 if lost else 0)
@@ -371,7 +373,8 @@ case $case in
     check "the driver's class was registered" [ -n "$clsid" ]
     check "uninstall succeeds" uninstall "$package" || show_log
     removed_state
-    check "the store's other entries kept, the user's session naming the module among them" others_kept released
+    check "the store's other entries kept, the user's session that held the module among them, without it" \
+      others_kept released
     released_state
     ;;
   no_shared_components)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <set>
 
 #include "registration_fixture.h"
 
@@ -72,23 +74,134 @@ TEST(RegistrationFailures, TableOfFailures) {
 }
 
 // A store that cannot be written: the store stays as it was, and install takes back the
-// registration it made.
+// registration it made (its output says it made it and undid it); a class registered
+// before the run stays registered.
 TEST(RegistrationFailures, StoreNotWritable) {
   for (const Action action : {Action::kAdd, Action::kInstall}) {
-    SCOPED_TRACE(action == Action::kAdd ? "add" : "install");
+    for (const bool registeredBefore : {false, true}) {
+      if (action == Action::kAdd && registeredBefore) continue;
+      SCOPED_TRACE(std::string(action == Action::kAdd ? "add" : "install") +
+                   (registeredBefore ? ", the class registered before" : ""));
+      RegistrationFixture fixture;
+      std::string why;
+      ASSERT_TRUE(fixture.Ready(&why)) << why;
+      if (registeredBefore) {
+        ASSERT_EQ(fixture.RunProgramOn(L"install", RegistrationFixture::DriverDll()).exitCode, 0);
+        fixture.WriteMasterStore(kOtherEntries);
+      }
+      const std::string before = fixture.MasterStoreText();
+      StandInFault fault(L"Serialize", TestFaultKind::kReturnWithInfo, static_cast<HRESULT>(0x80041202));
+      ASSERT_EQ(fault.Result(), S_OK);
+      const RegistrationRun run = fixture.RunLibrary(action, RegistrationFixture::DriverDll());
+      EXPECT_EQ(run.exitCode, registration::ToInt(ExitCode::kStoreNotWritable)) << run.out << run.err;
+      EXPECT_EQ(run.err.rfind("QORBRTDSimulatorRegister: writing the master store ", 0), 0u) << run.err;
+      EXPECT_NE(run.err.find("(Serialize): 0x80041202"), std::string::npos) << run.err;
+      EXPECT_EQ(fixture.MasterStoreText(), before);
+      EXPECT_EQ(DriverClassRegistered(), registeredBefore);
+      if (action == Action::kInstall) {
+        EXPECT_NE(run.out.find("registered the COM server "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(registeredBefore ? "the COM registration made before this run is kept"
+                                                : "the store could not be written: the COM registration was undone"),
+                  std::string::npos)
+            << run.out;
+      }
+      if (registeredBefore) {
+        EXPECT_EQ(fixture.RunProgramOn(L"uninstall", RegistrationFixture::DriverDll()).exitCode, 0);
+      }
+    }
+  }
+}
+
+// The final uninstall always completes: on a store where the user has a session of the
+// driver, each part it cannot do is a warning line with its reason, the exit code is 0,
+// and no COM registration of the driver is left, the DLL loading or not.
+struct UninstallCase {
+  const char* name;
+  std::function<void(RegistrationFixture&, const std::wstring& dll)> arrange;  // after the install
+  const char* warning;      // in the warning line
+  bool moduleRemoved;       // else the store file is as it was
+};
+
+std::vector<UninstallCase> UninstallCases() {
+  return {
+      {"store unreadable",
+       [](RegistrationFixture& f, const std::wstring&) { f.NameMasterStore(f.Scratch(L"missing.store")); },
+       "warning: the software module QORBRTDSimulator was not removed (reading the master store ", false},
+      {"store not writable", [](RegistrationFixture&, const std::wstring&) {},
+       "warning: the software module QORBRTDSimulator was not removed (writing the master store ", false},
+      {"driver DLL deleted", [](RegistrationFixture&, const std::wstring& dll) { DeleteFileW(dll.c_str()); },
+       "warning: the driver DLL could not unregister itself: its registry keys are taken away without it (loading "
+       "the driver DLL ",
+       true},
+      {"driver DLL damaged",
+       [](RegistrationFixture&, const std::wstring& dll) {
+         HANDLE file = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+         DWORD wrote = 0;
+         WriteFile(file, "MZ and nothing of a DLL", 23, &wrote, nullptr);
+         CloseHandle(file);
+       },
+       "warning: the driver DLL could not unregister itself: its registry keys are taken away without it (loading "
+       "the driver DLL ",
+       true},
+      {"Configuration Server unregistered", [](RegistrationFixture& f, const std::wstring&) { f.DropServer(); },
+       "warning: the software module QORBRTDSimulator was not removed (no IVI Configuration Server is registered): "
+       "0x80040154",
+       false},
+  };
+}
+
+TEST(RegistrationFailures, UninstallAlwaysCompletes) {
+  for (const UninstallCase& c : UninstallCases()) {
+    SCOPED_TRACE(c.name);
     RegistrationFixture fixture;
     std::string why;
     ASSERT_TRUE(fixture.Ready(&why)) << why;
+    fixture.WriteMasterStore(std::string(kOtherEntries) + kModuleWithSession);
+    const std::wstring dll = fixture.CopyDriver();
+    ASSERT_FALSE(dll.empty());
+    const RegistrationRun install = fixture.RunLibrary(Action::kInstall, dll);
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    ASSERT_FALSE(DriverRegistryLines().empty());
+    c.arrange(fixture, dll);
     const std::string before = fixture.MasterStoreText();
-    StandInFault fault(L"Serialize", TestFaultKind::kReturnWithInfo, static_cast<HRESULT>(0x80041202));
-    ASSERT_EQ(fault.Result(), S_OK);
-    const RegistrationRun run = fixture.RunLibrary(action, RegistrationFixture::DriverDll());
-    EXPECT_EQ(run.exitCode, registration::ToInt(ExitCode::kStoreNotWritable)) << run.out << run.err;
-    EXPECT_EQ(run.err.rfind("QORBRTDSimulatorRegister: writing the master store ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("(Serialize): 0x80041202"), std::string::npos) << run.err;
-    EXPECT_EQ(fixture.MasterStoreText(), before);
-    EXPECT_FALSE(DriverClassRegistered());
+    std::unique_ptr<StandInFault> fault;
+    if (std::string(c.name) == "store not writable") {
+      fault = std::make_unique<StandInFault>(L"Serialize", TestFaultKind::kReturnWithInfo,
+                                             static_cast<HRESULT>(0x80041202));
+    }
+    const RegistrationRun run = fixture.RunLibrary(Action::kUninstall, dll);
+    fault.reset();
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(c.warning), std::string::npos) << run.out;
+    for (const std::string& line : DriverRegistryLines()) ADD_FAILURE() << "left behind: " << line;
+    const std::string after = fixture.MasterStoreText();
+    if (c.moduleRemoved) {
+      EXPECT_EQ(after.find("[SoftwareModule QORBRTDSimulator]"), std::string::npos) << after;
+      EXPECT_NE(after.find("[DriverSession RtdSession]"), std::string::npos) << after;
+    } else {
+      EXPECT_EQ(after, before);
+    }
   }
+}
+
+// A DLL that cannot be loaded has the registration taken away only where it names that
+// DLL: a registration of another copy of the driver stays whole.
+TEST(RegistrationFailures, UninstallWithoutTheDllKeepsAnotherCopysRegistration) {
+  RegistrationFixture fixture;
+  std::string why;
+  ASSERT_TRUE(fixture.Ready(&why)) << why;
+  const std::wstring copy = fixture.CopyDriver();
+  ASSERT_FALSE(copy.empty());
+  ASSERT_EQ(fixture.RunProgramOn(L"install", RegistrationFixture::DriverDll()).exitCode, 0);
+  const std::set<std::string> registered = DriverRegistryLines();
+  ASSERT_TRUE(DeleteFileW(copy.c_str()));
+  const RegistrationRun run = fixture.RunLibrary(Action::kUninstall, copy);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("kept the class "), std::string::npos) << run.out;
+  EXPECT_EQ(DriverRegistryLines(), registered);
+  EXPECT_EQ(fixture.RunProgramOn(L"uninstall", RegistrationFixture::DriverDll()).exitCode, 0);
+  EXPECT_TRUE(DriverRegistryLines().empty());
 }
 
 // The built program: its exit codes and lines reach its caller.
@@ -108,24 +221,6 @@ TEST(RegistrationFailures, ProgramExitCodes) {
       << run.err;
   run = fixture.RunProgram(L"add \"" + kMissingDll + L"\"");
   EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
-}
-
-// Uninstall where no Configuration Server is registered says so and unregisters the DLL.
-TEST(RegistrationFailures, UninstallWithoutServerUnregisters) {
-  RegistrationFixture fixture(false);
-  std::string why;
-  ASSERT_TRUE(fixture.Ready(&why)) << why;
-  HMODULE driver = LoadLibraryExW(RegistrationFixture::DriverDll().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  ASSERT_NE(driver, nullptr);
-  auto registerServer =
-      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(driver, "DllRegisterServer")));
-  ASSERT_EQ(registerServer(), S_OK);
-  FreeLibrary(driver);
-  ASSERT_TRUE(DriverClassRegistered());
-  const RegistrationRun run = fixture.RunLibrary(Action::kUninstall, RegistrationFixture::DriverDll());
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("no IVI Configuration Server is registered"), std::string::npos) << run.out;
-  EXPECT_FALSE(DriverClassRegistered());
 }
 
 }  // namespace

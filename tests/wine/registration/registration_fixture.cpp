@@ -2,12 +2,16 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "com/module/app_id.h"
+#include "qorb_rtd_simulator.h"
 #include "registration/com_call_error.h"
 #include "registration/registration_output.h"
 #include "registration/registration_program.h"
 #include "registration/server_classes.h"
 #include "tests/paths/windows_path.h"
+#include "tests/wine/com_module/registry_tree.h"
 
 namespace qorb::test {
 
@@ -79,6 +83,15 @@ HRESULT CallEntry(HMODULE module, const char* name) {
 
 std::wstring RegistrationFixture::DriverDll() { return WindowsPath(QORB_DRIVER_DLL); }
 std::wstring RegistrationFixture::ProgramPath() { return WindowsPath(QORB_REGISTER_EXE); }
+
+std::wstring RegistrationFixture::CopyDriver() const {
+  const std::wstring source = DriverDll();
+  const std::wstring folder = source.substr(0, source.find_last_of(L'\\') + 1);
+  for (const wchar_t* name : {L"IviCShared_64.dll", L"QORBRTDSimulator.dll"}) {
+    if (!CopyFileW((folder + name).c_str(), Scratch(name).c_str(), FALSE)) return std::wstring();
+  }
+  return Scratch(L"QORBRTDSimulator.dll");
+}
 
 RegistrationFixture::RegistrationFixture(bool withServer)
     : comResult_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {
@@ -184,6 +197,74 @@ bool DriverClassRegistered() {
   }
   RegCloseKey(key);
   return true;
+}
+
+std::wstring DriverClassServer() {
+  wchar_t id[40] = {};
+  StringFromGUID2(CLSID_QORBRTDSimulator, id, 40);
+  const std::wstring key = std::wstring(L"CLSID\\") + id + L"\\InprocServer32";
+  wchar_t path[1024] = L"";
+  DWORD bytes = sizeof path - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  return path;
+}
+
+namespace {
+
+std::wstring GuidText(const GUID& id) {
+  wchar_t text[40] = {};
+  StringFromGUID2(id, text, 40);
+  return text;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The Interface keys of one view whose TypeLib key names the driver's library.
+std::vector<std::wstring> DriverInterfaces(const std::wstring& classes) {
+  std::vector<std::wstring> found;
+  HKEY interfaces = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (classes + L"\\Interface").c_str(), 0, KEY_READ, &interfaces) !=
+      ERROR_SUCCESS) {
+    return found;
+  }
+  const std::wstring library = GuidText(LIBID_QORBRTDSimulatorLib);
+  wchar_t name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = 256;
+    if (RegEnumKeyExW(interfaces, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    wchar_t text[64] = {};
+    DWORD bytes = sizeof text - sizeof(wchar_t);
+    if (RegGetValueW(interfaces, (std::wstring(name) + L"\\TypeLib").c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text,
+                     &bytes) == ERROR_SUCCESS &&
+        _wcsicmp(text, library.c_str()) == 0) {
+      found.push_back(L"Interface\\" + std::wstring(name));
+    }
+  }
+  RegCloseKey(interfaces);
+  return found;
+}
+
+}  // namespace
+
+std::set<std::string> DriverRegistryLines() {
+  std::set<std::string> lines;
+  for (const std::wstring classes : {L"Software\\Classes", L"Software\\Classes\\Wow6432Node"}) {
+    std::vector<std::wstring> keys = {
+        L"CLSID\\" + GuidText(CLSID_QORBRTDSimulator), L"CLSID\\" + GuidText(CLSID_QORBRTDSimulatorChannel),
+        L"AppID\\" + GuidText(kQorbAppId), L"AppID\\QORBRTDSimulator.dll",
+        L"TypeLib\\" + GuidText(LIBID_QORBRTDSimulatorLib), L"QORBRTDSimulator.QORBRTDSimulator",
+        L"QORBRTDSimulator.QORBRTDSimulator.1", L"QORBRTDSimulator.Channel", L"QORBRTDSimulator.Channel.1"};
+    for (const std::wstring& key : DriverInterfaces(classes)) keys.push_back(key);
+    for (const std::wstring& key : keys) {
+      const std::wstring path = classes + L"\\" + key;
+      for (const std::string& line : RegistryTree::Read(HKEY_LOCAL_MACHINE, path).Lines()) {
+        lines.insert(Narrow(path) + ": " + line);
+      }
+    }
+  }
+  return lines;
 }
 
 long CountOf(const DispatchObject& store, const wchar_t* collection) {

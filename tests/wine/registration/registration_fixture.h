@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "registration/dispatch_object.h"
@@ -34,6 +35,10 @@ class RegistrationFixture {
   RegistrationFixture(const RegistrationFixture&) = delete;
   RegistrationFixture& operator=(const RegistrationFixture&) = delete;
 
+  // Unregisters the Configuration Server stand-in, as an uninstall of the IVI Shared
+  // Components before the driver's does.
+  void DropServer() { standIn_.reset(); }
+
   // Sets up; false (with the reason in `why`) when the prefix could not be laid out.
   bool Ready(std::string* why) const;
 
@@ -50,6 +55,13 @@ class RegistrationFixture {
 
   static std::wstring DriverDll();
   static std::wstring ProgramPath();
+  // A copy of the driver DLL (with the DLL it imports) in the test's folder, to be deleted
+  // or damaged; empty when it could not be made.
+  std::wstring CopyDriver() const;
+  // The built program run with `command` on the DLL at `dll`.
+  RegistrationRun RunProgramOn(const wchar_t* command, const std::wstring& dll) const {
+    return RunProgram(std::wstring(command) + L" \"" + dll + L"\"");
+  }
   std::wstring Scratch(const std::wstring& name) const { return folder_.PathOf(name); }
 
  private:
@@ -64,6 +76,12 @@ class RegistrationFixture {
 
 // Whether the driver's COM class is registered now.
 bool DriverClassRegistered();
+// The file the driver class's InprocServer32 key names; empty without one.
+std::wstring DriverClassServer();
+// Every key and value of the driver's registration below HKLM\Software\Classes, in both
+// registry views: its classes, ProgIDs, AppID, type library and interfaces. Empty when
+// none is left.
+std::set<std::string> DriverRegistryLines();
 
 // Count of a collection of `store` (SoftwareModules, PublishedAPIs, DriverSessions, ...).
 long CountOf(const registration::DispatchObject& store, const wchar_t* collection);

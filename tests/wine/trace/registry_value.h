@@ -35,10 +35,10 @@ class ScopedRegistryValue {
     }
     if (!keyExisted_) RegDeleteKeyW(root_, key_.c_str());
   }
-  void Set(const std::wstring& value) {
+  void Set(const std::wstring& value, DWORD type = REG_SZ) {
     HKEY k = nullptr;
     RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr);
-    RegSetValueExW(k, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExW(k, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(k);
   }

@@ -58,6 +58,18 @@ TEST_F(StylesheetTest, FoundInTheCompanyFolder) {
   EXPECT_EQ(resolved, company + L"\\trace.xslt");
 }
 
+// An IVI root written as REG_EXPAND_SZ is the folder its environment references name.
+TEST_F(StylesheetTest, AnExpandableRootIsExpanded) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"QORB_TEST_IVI_ROOT", folder_.Path().c_str()));
+  root_.Set(L"%QORB_TEST_IVI_ROOT%", REG_EXPAND_SZ);
+  const std::wstring company = Folder(kCompany);
+  WriteFileText(company + L"\\trace.xslt", "<x/>");
+  std::wstring resolved;
+  EXPECT_EQ(StylesheetLine("", &resolved), "type=\"text/xsl\" href=\"" + Uri(company + L"\\trace.xslt") + "\"");
+  EXPECT_EQ(resolved, company + L"\\trace.xslt");
+  SetEnvironmentVariableW(L"QORB_TEST_IVI_ROOT", nullptr);
+}
+
 TEST_F(StylesheetTest, VendorFolderWhenTheCompanyHasNone) {
   const std::wstring vendor = Folder(L"Tessaly Works");
   WriteFileText(vendor + L"\\my.xslt", "<x/>");
