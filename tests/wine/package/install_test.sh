@@ -24,7 +24,11 @@
 #   upgrade             the next version, whose DLL has the next file version, over this
 #                       one: one DLL (the next), one module changed in place, one entry; the
 #                       session keeps the module; the final uninstall leaves the session and
-#                       its logical name with no module
+#                       its logical name with no module (Wine's msiexec removes the older
+#                       version without UPGRADINGPRODUCTCODE: the module is not kept there)
+#   upgrade_in_place    the upgrade as Windows Installer runs it (the older version's
+#                       uninstall with UPGRADINGPRODUCTCODE, then the newer one's install):
+#                       the module changed in place, the session keeps it and opens
 #   uninstall_<fault>   the uninstall succeeds, leaves no COM registration of the driver
 #                       and logs what it could not do, where before it the master store
 #                       cannot be read (store_unreadable) or written (store_not_writable),
