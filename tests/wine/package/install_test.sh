@@ -22,10 +22,10 @@
 #                       (before a module the user added after it, with the user's physical
 #                       name), the session keeps it and opens by its logical name
 #   upgrade             the next version, whose DLL has the next file version, over this
-#                       one: one DLL (the next), one module changed in place, one entry; the
-#                       session keeps the module; the final uninstall leaves the session and
-#                       its logical name with no module (Wine's msiexec removes the older
-#                       version without UPGRADINGPRODUCTCODE: the module is not kept there)
+#                       one: one DLL (the next), one module, one entry, a session by the
+#                       logical name; the final uninstall leaves the session and its logical
+#                       name with no module (Wine's msiexec removes the older version without
+#                       UPGRADINGPRODUCTCODE, so the module is not kept in place there)
 #   upgrade_in_place    the upgrade as Windows Installer runs it (the older version's
 #                       uninstall with UPGRADINGPRODUCTCODE, then the newer one's install):
 #                       the module changed in place, the session keeps it and opens
