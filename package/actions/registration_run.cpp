@@ -94,7 +94,10 @@ std::wstring system_error_text(DWORD code) {
 // log when the run must not fail.
 UINT fail(const InstallLog& log, Failure failure, const std::wstring& text) {
   if (failure == Failure::kWarning) {
-    log.info(L"QORBRTDSimulator: warning: " + text + L"; going on without it");
+    // One prefix: the texts made here start with it already.
+    const std::wstring prefix = L"QORBRTDSimulator: ";
+    const bool prefixed = text.compare(0, prefix.size(), prefix) == 0;
+    log.info(prefix + L"warning: " + (prefixed ? text.substr(prefix.size()) : text) + L"; going on without it");
     return ERROR_SUCCESS;
   }
   log.error(text);

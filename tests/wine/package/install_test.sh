@@ -34,7 +34,8 @@
 #                       cannot be read (store_unreadable) or written (store_not_writable),
 #                       the driver DLL was deleted (dll_deleted), IviCShared_64.dll was
 #                       removed (no_ivi_c_shared), the Configuration Server was unregistered
-#                       (no_config_server)
+#                       (no_config_server); where the registration program itself was
+#                       deleted (no_program), the uninstall still succeeds, saying so
 #   rollback_repair     the rollback actions' commands, read from the package's tables and
 #                       run as the installer would, in the states they would meet: after a
 #                       failed repair (registration and module kept, the session holds it),
@@ -473,6 +474,17 @@ case $case in
     check "the DLL in Bin is the next version's" [ "$(file_version "$ivi/Bin/QORBRTDSimulator.dll")" = "$next_version" ]
     kept_in_place
     check "a session by the logical name" logical_session
+    ;;
+  uninstall_no_program)
+    # The package's own action meets the failure: it must not fail the uninstall.
+    layout
+    install "$package" || { show_log; give_up "install failed"; }
+    rm -f "$ivi/Drivers/QORBRTDSimulator/QORBRTDSimulatorRegister.exe" || give_up "cannot delete the program"
+    check "uninstall succeeds" uninstall "$package" || show_log
+    check "the log says the program could not be started, as a warning" \
+      log_says "QORBRTDSimulator: warning: cannot start "
+    check "no file of the package is left" files_absent
+    check "no add/remove programs entry" [ -z "$(arp_entries)" ]
     ;;
   uninstall_store_unreadable|uninstall_store_not_writable|uninstall_dll_deleted|uninstall_no_ivi_c_shared|uninstall_no_config_server)
     layout
