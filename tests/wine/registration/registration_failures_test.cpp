@@ -143,6 +143,11 @@ std::vector<UninstallCase> UninstallCases() {
        "warning: the driver DLL could not unregister itself: its registry keys are taken away without it (loading "
        "the driver DLL ",
        true},
+      // A driver that imports the IVI-C shared component does not load without it and is
+      // taken away as a damaged one is; one that loads it late unregisters itself.
+      {"IVI-C shared component removed first",
+       [](RegistrationFixture& f, const std::wstring&) { DeleteFileW(f.Scratch(L"IviCShared_64.dll").c_str()); },
+       "", true},
       {"Configuration Server unregistered", [](RegistrationFixture& f, const std::wstring&) { f.DropServer(); },
        "warning: the software module QORBRTDSimulator was not removed (no IVI Configuration Server is registered): "
        "0x80040154",
