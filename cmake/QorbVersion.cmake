@@ -1,17 +1,9 @@
 # The driver's version and publisher, read from its version block (resources/version.rc),
 # which stays their one source: QORB_VERSION ("a.b.c.d"), QORB_PUBLISHER (CompanyName).
+include(${CMAKE_CURRENT_LIST_DIR}/QorbVersionRead.cmake)
 set(qorb_version_rc ${CMAKE_SOURCE_DIR}/resources/version.rc)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qorb_version_rc})
-file(STRINGS ${qorb_version_rc} qorb_version_line REGEX "^#define QORB_VERSION_TEXT ")
-file(STRINGS ${qorb_version_rc} qorb_company_line REGEX "VALUE \"CompanyName\"")
-if(NOT qorb_version_line MATCHES "\"([0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+)\"")
-  message(FATAL_ERROR "${qorb_version_rc}: no QORB_VERSION_TEXT \"a.b.c.d\"")
-endif()
-set(QORB_VERSION ${CMAKE_MATCH_1})
-if(NOT qorb_company_line MATCHES "\"CompanyName\", *\"([^\"]+)\"")
-  message(FATAL_ERROR "${qorb_version_rc}: no CompanyName value")
-endif()
-set(QORB_PUBLISHER ${CMAKE_MATCH_1})
+qorb_read_version(${qorb_version_rc} QORB_VERSION QORB_PUBLISHER)
 # The next version in the third field, the one Windows Installer compares: the upgrade
 # tests' second package is built with it.
 string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$" qorb_version_parts ${QORB_VERSION})

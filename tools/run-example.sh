@@ -6,9 +6,10 @@
 # and import library, and runs under Wine, each in simulation and against the card emulator
 # (started natively on a random loopback address, port 7117, an RTD card in slot 1): the C
 # example client, a C program on the public header and the DLL's exports, then the COM
-# example client, which creates the installed driver by its ProgID. Uninstalls with
-# `msiexec /x` at the end, whatever failed, and checks that the IVI folders hold what they held
-# before. Prints the install and uninstall times. Does all set-up itself (packages, build).
+# example client, which creates the installed driver by its ProgID. Once the install has
+# succeeded, uninstalls with `msiexec /x` at the end, whatever failed after it, and checks
+# that the IVI folders hold what they held before (a failed install was rolled back and is
+# not uninstalled). Prints the install and uninstall times. Does all set-up itself (packages, build).
 # msiexec's logs: build/windows/run-example/install.log and uninstall.log.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -134,8 +135,10 @@ fi
 
 echo
 echo "== installing ${package##*/}: msiexec /i /qn"
-installed=yes
+# A failed install was rolled back and left nothing to uninstall: only a successful one is
+# uninstalled at the end.
 msiexec /i install.log || exit 1
+installed=yes
 echo "installed in $took s"
 for file in Bin/QORBRTDSimulator.dll Include/QORBRTDSimulator.h Lib_x64/msc/QORBRTDSimulator.lib; do
   [ -f "$ivi_root/$file" ] || { echo "run-example: the install put no $file into the IVI root" >&2; exit 1; }

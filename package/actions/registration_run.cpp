@@ -14,30 +14,28 @@ namespace qorb_setup {
 namespace {
 
 struct Request {
-  std::wstring verb, program, dll;
+  std::wstring arguments, program, dll;
 };
 
-// The verbs the package schedules; paths as the installer resolved them, which hold no
-// '|' or '"' (Windows allows neither in a path).
-const wchar_t* const kVerbs[] = {L"install", L"uninstall", L"upgrade-uninstall", L"rollback-install",
-                                 L"rollback-repair"};
-
-bool known_verb(const std::wstring& verb) {
-  for (const wchar_t* known : kVerbs) {
-    if (verb == known) return true;
+// The program's arguments are words of lower-case letters and '-': they need no quoting.
+bool plain_words(const std::wstring& text) {
+  if (text.empty() || text.front() == L' ' || text.back() == L' ') return false;
+  for (wchar_t c : text) {
+    if (!((c >= L'a' && c <= L'z') || c == L'-' || c == L' ')) return false;
   }
-  return false;
+  return text.find(L"  ") == std::wstring::npos;
 }
 
+// "ARGUMENTS|PROGRAM|DLL", paths as the installer resolved them, which hold no '|' or '"'
+// (Windows allows neither in a path).
 bool parse_request(const std::wstring& data, Request* request) {
   size_t first = data.find(L'|');
   size_t second = first == std::wstring::npos ? first : data.find(L'|', first + 1);
   if (second == std::wstring::npos || data.find(L'|', second + 1) != std::wstring::npos) return false;
-  request->verb = data.substr(0, first);
+  request->arguments = data.substr(0, first);
   request->program = data.substr(first + 1, second - first - 1);
   request->dll = data.substr(second + 1);
-  if (!known_verb(request->verb)) return false;
-  if (request->program.empty() || request->dll.empty()) return false;
+  if (!plain_words(request->arguments) || request->program.empty() || request->dll.empty()) return false;
   return request->program.find(L'"') == std::wstring::npos && request->dll.find(L'"') == std::wstring::npos;
 }
 
@@ -92,23 +90,25 @@ std::wstring system_error_text(DWORD code) {
   return text;
 }
 
-UINT fail(const InstallLog& log, const std::wstring& text) {
+// The run's end when it did not succeed: TEXT is the install's error, or a warning in the
+// log when the run must not fail.
+UINT fail(const InstallLog& log, Failure failure, const std::wstring& text) {
+  if (failure == Failure::kWarning) {
+    // One prefix: the texts made here start with it already.
+    const std::wstring prefix = L"QORBRTDSimulator: ";
+    const bool prefixed = text.compare(0, prefix.size(), prefix) == 0;
+    log.info(prefix + L"warning: " + (prefixed ? text.substr(prefix.size()) : text) + L"; going on without it");
+    return ERROR_SUCCESS;
+  }
   log.error(text);
   return ERROR_INSTALL_FAILURE;
 }
 
-}  // namespace
-
-UINT run_registration(MSIHANDLE install) {
-  InstallLog log(install);
-  Request request;
-  if (!parse_request(install_property(install, L"CustomActionData"), &request))
-    return fail(log, L"QORBRTDSimulator: the package's registration step was given no valid command");
-
-  std::wstring command = L"\"" + request.program + L"\" " + request.verb + L" \"" + request.dll + L"\"";
+UINT run_program(const InstallLog& log, const Request& request, Failure failure) {
+  std::wstring command = L"\"" + request.program + L"\" " + request.arguments + L" \"" + request.dll + L"\"";
   log.info(L"QORBRTDSimulator: running " + command);
   PipeReader out, err;
-  if (!out.ok() || !err.ok()) return fail(log, L"QORBRTDSimulator: cannot make pipes for " + command);
+  if (!out.ok() || !err.ok()) return fail(log, failure, L"QORBRTDSimulator: cannot make pipes for " + command);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -121,7 +121,7 @@ UINT run_registration(MSIHANDLE install) {
   if (!CreateProcessW(request.program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                       nullptr, nullptr, &startup, &process.info)) {
     DWORD code = GetLastError();
-    return fail(log, L"QORBRTDSimulator: cannot start " + request.program + L": " + system_error_text(code));
+    return fail(log, failure, L"QORBRTDSimulator: cannot start " + request.program + L": " + system_error_text(code));
   }
   out.start();
   err.start();
@@ -135,8 +135,8 @@ UINT run_registration(MSIHANDLE install) {
   for (const std::wstring& text : lines_of(as_text(out.finish(5000)))) log.info(text);
   std::vector<std::wstring> errors = lines_of(as_text(err.finish(5000)));
   if (timed_out)
-    return fail(log, L"QORBRTDSimulator: " + command + L" did not finish within " +
-                         std::to_wstring(kRegistrationDeadlineMs / 1000) + L" s and was stopped");
+    return fail(log, failure, L"QORBRTDSimulator: " + command + L" did not finish within " +
+                                  std::to_wstring(kRegistrationDeadlineMs / 60000) + L" minutes and was stopped");
   if (status == 0) {
     for (const std::wstring& text : errors) log.info(text);
     return ERROR_SUCCESS;
@@ -144,7 +144,22 @@ UINT run_registration(MSIHANDLE install) {
   std::wstring text;
   for (const std::wstring& e : errors) text += (text.empty() ? L"" : L"\n") + e;
   if (text.empty()) text = L"QORBRTDSimulator: " + command + L" failed with exit status " + std::to_wstring(status);
-  return fail(log, text);
+  return fail(log, failure, text);
+}
+
+}  // namespace
+
+UINT run_registration(MSIHANDLE install, Failure failure) {
+  InstallLog log(install);
+  Request request;
+  if (!parse_request(install_property(install, L"CustomActionData"), &request))
+    return fail(log, failure, L"QORBRTDSimulator: the package's registration step was given no valid command");
+  try {
+    return run_program(log, request, failure);
+  } catch (...) {
+    return fail(log, failure, L"QORBRTDSimulator: running the registration program (" + request.arguments +
+                                  L") failed unexpectedly");
+  }
 }
 
 }  // namespace qorb_setup

@@ -36,7 +36,24 @@ extern "C" UINT __stdcall CheckPrerequisites(MSIHANDLE install) {
   });
 }
 
-// Deferred: the registration program with the CustomActionData's verb.
+// Deferred: the registration program with the CustomActionData's arguments; its failure
+// fails the install.
 extern "C" UINT __stdcall RunRegistration(MSIHANDLE install) {
-  return guarded(install, L"RunRegistration", [&] { return qorb_setup::run_registration(install); });
+  return guarded(install, L"RunRegistration", [&] {
+    return qorb_setup::run_registration(install, qorb_setup::Failure::kError);
+  });
+}
+
+// Deferred, for an uninstall and for the rollbacks: the same, but its failure is a warning
+// in the log and the run goes on. An uninstall must always complete: a product that cannot
+// be removed can never be upgraded either, since an upgrade runs the old version's
+// uninstall.
+extern "C" UINT __stdcall RunRegistrationOrWarn(MSIHANDLE install) {
+  try {
+    return qorb_setup::run_registration(install, qorb_setup::Failure::kWarning);
+  } catch (...) {
+  }
+  qorb_setup::InstallLog(install).info(
+      L"QORBRTDSimulator: warning: the package's action RunRegistrationOrWarn failed unexpectedly");
+  return ERROR_SUCCESS;
 }

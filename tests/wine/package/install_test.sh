@@ -17,7 +17,39 @@
 #   foreign_driver      refused where Bin holds another publisher's QORBRTDSimulator.dll,
 #                       which stays as it was
 #   reinstall           the same package again, and a repair, leave one installation
-#   upgrade             the next version over this one: one DLL, one module, one entry
+#   repair              a repair (REINSTALL=ALL REINSTALLMODE=vomus) on a store where the
+#                       user's session holds the module: the module is changed in place
+#                       (before a module the user added after it, with the user's physical
+#                       name), the session keeps it and opens by its logical name
+#   upgrade             the next version, whose DLL has the next file version, over this
+#                       one: one DLL (the next), one module, one entry, a session by the
+#                       logical name; the final uninstall leaves the session and its logical
+#                       name with no module (Wine's msiexec removes the older version without
+#                       UPGRADINGPRODUCTCODE, so the module is not kept in place there)
+#   upgrade_in_place    the upgrade as Windows Installer runs it (the older version's
+#                       uninstall with UPGRADINGPRODUCTCODE, then the newer one's install):
+#                       the module changed in place, the session keeps it and opens
+#   uninstall_<fault>   the uninstall succeeds, leaves no COM registration of the driver
+#                       and logs what it could not do, where before it the master store
+#                       cannot be read (store_unreadable) or written (store_not_writable),
+#                       the driver DLL was deleted (dll_deleted), IviCShared_64.dll was
+#                       removed (no_ivi_c_shared), the Configuration Server was unregistered
+#                       (no_config_server); where the registration program itself was
+#                       deleted (no_program), the uninstall still succeeds, saying so
+#   rollback_repair     the rollback actions' commands, read from the package's tables and
+#                       run as the installer would, in the states they would meet: after a
+#                       failed repair (registration and module kept, the session holds it),
+#                       after a failed uninstall (registered again)
+#   rollback_first_install  the same after a failed first install: taken back, the user's
+#                       session and logical name kept
+#   rollback_upgrade    the same after a failed upgrade: the new version's rollback takes its
+#                       COM registration back and leaves the module; the old version's files
+#                       back, its uninstall's rollback registers it again; the session opens
+#   older_dll           an older versioned QORBRTDSimulator.dll in Bin, copied there by hand,
+#                       is replaced by the package's
+#   registry_kept       install then uninstall leaves HKLM\Software and HKCU\Software (the
+#                       32-bit views within them) as they were, but for the installer's own
+#                       records
 #   downgrade           this version over the next refused, saying why; the next stays
 #   msvc_client         CLIENT, linked against the installed import library, opens a
 #                       session; the library offers no COM entry point
@@ -33,6 +65,10 @@ case=$1 root=$2 dist=$3 package=$4 next_package=$5 client=$6 store=$7 answer=$8
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
 scratch=${QORB_SCRATCH_DIR:-$(mktemp -d)}
+# The interpreter itself, asked once: a version manager's shim for python3 on PATH costs
+# seconds a start on a busy machine.
+python=$(python3 -c 'import sys; print(sys.executable)') && [ -x "$python" ] ||
+  { echo "FAIL [$case] cannot start python3" >&2; exit 1; }
 ivi="$WINEPREFIX/drive_c/Program Files/IVI Foundation/IVI"
 master="$WINEPREFIX/drive_c/ProgramData/IVI Foundation/IVI/IviConfigServerStandIn.store"
 installed_files=(Bin/QORBRTDSimulator.dll Include/QORBRTDSimulator.h Lib_x64/msc/QORBRTDSimulator.lib
@@ -45,8 +81,9 @@ failures=0
 step=0
 clsid=
 
-fail() { echo "FAIL [$case] $*" >&2; failures=$((failures + 1)); return 1; }
-ok() { echo "ok   [$case] $*"; }
+# Each line with the seconds since the start, to show where a slow run spent its time.
+fail() { echo "FAIL [$case] $* (${SECONDS} s)" >&2; failures=$((failures + 1)); return 1; }
+ok() { echo "ok   [$case] $* (${SECONDS} s)"; }
 check() { # check TEXT COMMAND...: COMMAND must succeed
   local text=$1; shift
   if "$@"; then ok "$text"; else fail "$text"; fi
@@ -115,7 +152,7 @@ key_exists() { reg_export "$1" >/dev/null 2>&1; }
 # The add/remove programs entries whose DisplayName holds QORBRTDSimulator, one
 # "DisplayVersion Publisher" line each.
 arp_entries() {
-  reg_export "$uninstall_key" 2>/dev/null | python3 -c '
+  reg_export "$uninstall_key" 2>/dev/null | "$python" -c '
 import re, sys
 entries, current = {}, None
 for line in sys.stdin:
@@ -142,7 +179,7 @@ ivi_folders_kept() {
 # values it took as defaults). With "released": a session's SoftwareModule that named this
 # driver's module must be gone (the uninstall sets it to none), its other values kept.
 others_kept() {
-  python3 - "$scratch/store.before" "$master" "${1:-}" <<'PY'
+  "$python" - "$scratch/store.before" "$master" "${1:-}" <<'PY'
 import sys
 def sections(path):
     result, name = {}, None
@@ -194,13 +231,13 @@ refused_before_install() {
 }
 logical_session() { session RTD; }
 
-installed_state() { # installed_state VERSION
+installed_state() { # installed_state VERSION [released]: "released", a session may have let go of the module
   check "the files are in the IVI folders" files_present
   check "the driver's ProgID is registered" key_exists "$progid"
   check "one software module QORBRTDSimulator in the master store" [ "$(module_count)" = 1 ]
   check "one add/remove programs entry, version $1 from $publisher" \
     [ "$(arp_entries)" = "$1 $publisher" ]
-  check "the store's other entries kept, with their values" others_kept
+  check "the store's other entries kept, with their values" others_kept "${2:-}"
   check "nothing written into the IVI root itself" [ -z "$(find "$ivi" -maxdepth 1 -type f)" ]
   check "the type library's help folder names the help file's folder" help_dir_registered
   check "HTML Help finds the help file by its name" html_help_registered
@@ -215,6 +252,113 @@ removed_state() {
   check "the type library's registration, its help folder with it, is gone" \
     eval '! key_exists "HKCR\\TypeLib\\$libid"'
   check "HTML Help no longer names the help file" html_help_absent
+}
+# The user's own changes after the install: a physical name of theirs on the driver's
+# module (as README's "Configuration store" shows) and a module of another driver added
+# after it. The store as it then is becomes the one whose other entries must stay.
+user_line='PhysicalName Channel!!CH1 = Supply'
+user_changes() {
+  sed -i "/^\[SoftwareModule QORBRTDSimulator\]\$/a $user_line" "$master" &&
+    printf '[SoftwareModule UserDMM]\nPrefix = UserDMM\n' >>"$master" &&
+    grep -qxF "$user_line" "$master" || give_up "cannot add the user's entries to the store"
+  cp "$master" "$scratch/store.before"
+}
+# section KIND NAME: the lines of the store's section, without its header.
+section() {
+  awk -v head="[$1 $2]" '$0 == head { on = 1; next } /^\[/ { on = 0 } on' "$master"
+}
+session_module() { section DriverSession RtdBench | sed -n 's/^SoftwareModule *= *//p'; }
+line_of() { grep -nxF "$1" "$master" | head -n 1 | cut -d: -f1; }
+# The module changed in place: it still stands before the user's module added after it,
+# the user's physical name on it stays, and the user's session holds it.
+kept_in_place() {
+  check "the software module was changed in place: it stands before the module added after it" \
+    eval '[ -n "$(line_of "[SoftwareModule UserDMM]")" ] &&
+          [ "$(line_of "[SoftwareModule QORBRTDSimulator]")" -lt "$(line_of "[SoftwareModule UserDMM]")" ]'
+  check "the user's physical name on the module stays" \
+    eval 'section SoftwareModule QORBRTDSimulator | grep -qxF "$user_line"'
+  check "the user's session holds the module" [ "$(session_module)" = QORBRTDSimulator ]
+}
+# After the final uninstall: the user's session and logical name stay, the session holds
+# no module.
+released_state() {
+  check "the user's session stays" grep -qxF '[DriverSession RtdBench]' "$master"
+  check "its logical name stays" eval 'section LogicalName RTD | grep -qx "Session *= *RtdBench"'
+  check "the session holds no module" [ -z "$(session_module)" ]
+}
+file_version() { "$python" -c 'import sys; sys.path.insert(0, sys.argv[1]); import pe_version
+print(pe_version.read_version(sys.argv[2])[0])' "$root/package" "$1"; }
+# No key below HKLM\Software\Classes (HKCR) names the driver any more, but for the
+# installer's own records of the product (Classes\Installer).
+no_com_registration() {
+  local text
+  text=$(reg_export 'HKLM\Software\Classes') || { echo "cannot export HKLM\\Software\\Classes" >&2; return 1; }
+  ! awk '/^\[/ { key = $0; own = index($0, "\\Software\\Classes\\Installer") > 0 }
+         !own && tolower($0) ~ /qorbrtdsimulator/ { print "left: " key " " $0 }' <<<"$text" |
+    head -n 12 | grep . >&2
+}
+# run_command RUN ACTION [PACKAGE]: the registration program as ACTION runs it in RUN
+# (package_runs.py reads the command from PACKAGE's tables), with the installed program and
+# DLL, as the installer would run it; its output in $scratch/program.N.out.
+program_runs=0
+run_command() {
+  local args out
+  args=$("$python" "$here/package_runs.py" "${3:-$package}" "$1" "$2") ||
+    { echo "$2 runs no command in a $1" >&2; return 1; }
+  program_runs=$((program_runs + 1))
+  out=$scratch/program.$program_runs.out
+  echo "  ($1) $2: QORBRTDSimulatorRegister $args" >"$out"
+  # shellcheck disable=SC2086  # the arguments are plain words
+  "$root/tools/wine-program.sh" "$ivi/Drivers/QORBRTDSimulator/QORBRTDSimulatorRegister.exe" $args \
+    "$(win_path "$ivi/Bin/QORBRTDSimulator.dll")" >>"$out" 2>&1 || { tr -d '\r' <"$out" >&2; return 1; }
+}
+registered() { key_exists "$progid"; }
+product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+# put_files FROM: the driver DLL and registration program of the folder FROM (laid out as
+# the IVI root) put in place, as the installer's file steps and their rollback do; the
+# first call saves the ones in place to $scratch/older.
+driver_files=(Bin/QORBRTDSimulator.dll Drivers/QORBRTDSimulator/QORBRTDSimulatorRegister.exe)
+put_files() {
+  local f
+  if [ ! -d "$scratch/older" ]; then
+    for f in "${driver_files[@]}"; do
+      mkdir -p "$scratch/older/${f%/*}" && cp "$ivi/$f" "$scratch/older/$f" || give_up "cannot save $f"
+    done
+  fi
+  for f in "${driver_files[@]}"; do cp "$1/$f" "$ivi/$f" || give_up "cannot put $f in place"; done
+}
+# snapshot NAME: HKLM\Software and HKCU\Software (their 32-bit views, Wow6432Node, among
+# them) exported to $scratch/registry.NAME.
+snapshot() {
+  { reg_export 'HKLM\Software' && reg_export 'HKCU\Software'; } >"$scratch/registry.$1"
+}
+# The snapshots before and after, compared key by key and value by value, but for what the
+# installer keeps of its own (Installer, its rollback and folder records) and Wine's own
+# bookkeeping that any program run changes. (Wine's msiexec leaves the empty keys
+# Classes\Installer\Features, Products and UpgradeCodes, which Windows has from the start.)
+registry_as_before() {
+  "$python" - "$scratch/registry.before" "$scratch/registry.after" <<'PY'
+import re, sys
+OWN = re.compile(r"^\[HKEY_(LOCAL_MACHINE|CURRENT_USER)\\Software\\(Wow6432Node\\)?"
+                 r"(Microsoft\\Windows\\CurrentVersion\\Installer|Microsoft\\Installer|Classes\\Installer|"
+                 r"Wine\\(Fonts|MSI))", re.I)
+def entries(path):
+    result, key = set(), None
+    for line in open(path, encoding="utf-8", errors="replace"):
+        line = line.rstrip("\n")
+        if line.startswith("["):
+            key = line
+            result.add(key)
+        elif key and line and not OWN.match(key):
+            result.add(key + " " + line)
+    return {e for e in result if not OWN.match(e)}
+before, after = entries(sys.argv[1]), entries(sys.argv[2])
+for e in sorted(before - after)[:20]:
+    print("gone:  " + e, file=sys.stderr)
+for e in sorted(after - before)[:20]:
+    print("added: " + e, file=sys.stderr)
+sys.exit(0 if before == after else 1)
+PY
 }
 driver_clsid() { reg_export "$progid\\CLSID" 2>/dev/null | sed -n 's/^@="\({.*}\)"$/\1/p'; }
 # The help file: installed in the driver's own folder, whose path the type library's
@@ -253,7 +397,8 @@ html_help_absent() {
 version_of() { basename "$1" | sed -n 's/^QORBRTDSimulator-\(.*\)-x64\.msi$/\1/p'; }
 version=$(version_of "$package")
 next_version=$(version_of "$next_package")
-publisher=$(python3 -c 'import re,sys; print(re.search(r"\"CompanyName\", *\"([^\"]+)\"", open(sys.argv[1]).read()).group(1))' "$root/resources/version.rc")
+here=$(cd "$(dirname "$0")" && pwd)
+publisher=$("$python" -c 'import re,sys; print(re.search(r"\"CompanyName\", *\"([^\"]+)\"", open(sys.argv[1]).read()).group(1))' "$root/resources/version.rc")
 
 case $case in
   install)
@@ -274,7 +419,7 @@ case $case in
     removed_state
     check "the store's other entries kept, the user's session that held the module among them, without it" \
       others_kept released
-    check "the user's session that held the module stays" grep -qx '\[DriverSession RtdBench\]' "$master"
+    released_state
     ;;
   no_shared_components)
     "$root/tools/wine-prefix.sh" ensure >/dev/null 2>&1 || true
@@ -325,15 +470,173 @@ case $case in
     installed_state "$version"
     check "a session by resource name" resource_session
     ;;
+  repair)
+    layout
+    install "$package" || { show_log; give_up "install failed"; }
+    user_changes
+    # As add/remove programs' "Repair" asks on Windows (Wine's msiexec takes no /fvomus
+    # with a package's path).
+    check "a repair (REINSTALL=ALL REINSTALLMODE=vomus) succeeds" \
+      msi /i "$(win_path "$package")" REINSTALL=ALL REINSTALLMODE=vomus || show_log
+    installed_state "$version"
+    kept_in_place
+    check "a session by the logical name" logical_session
+    ;;
   upgrade)
     layout
     install "$package" || { show_log; give_up "install failed"; }
+    user_changes
     check "the next version installs over this one" install "$next_package" || show_log
-    installed_state "$next_version"
+    # Under Wine the older version's uninstall is a final one (below): the user's session
+    # lets go of the module.
+    installed_state "$next_version" released
+    check "the DLL in Bin is the next version's" [ "$(file_version "$ivi/Bin/QORBRTDSimulator.dll")" = "$next_version" ]
     check "a session by the logical name" logical_session
+    echo "skip [$case] the module changed in place: Wine's msiexec removes the older version as" \
+      "'msiexec /qn /i CODE REMOVE=ALL', without UPGRADINGPRODUCTCODE (case upgrade_in_place)"
     clsid=$(driver_clsid)
     check "uninstalling the next version" uninstall "$next_package" || show_log
     removed_state
+    released_state
+    ;;
+  upgrade_in_place)
+    # The upgrade as Windows Installer runs it: the older version's uninstall with
+    # UPGRADINGPRODUCTCODE naming the newer version, then the newer version's install.
+    layout
+    install "$package" || { show_log; give_up "install failed"; }
+    user_changes
+    check "the older version's uninstall inside an upgrade succeeds" \
+      msi /x "$(win_path "$package")" UPGRADINGPRODUCTCODE="$(product_code "$next_package")" || show_log
+    check "it leaves the software module" [ "$(module_count)" = 1 ]
+    check "the next version installs" install "$next_package" || show_log
+    installed_state "$next_version"
+    check "the DLL in Bin is the next version's" [ "$(file_version "$ivi/Bin/QORBRTDSimulator.dll")" = "$next_version" ]
+    kept_in_place
+    check "a session by the logical name" logical_session
+    ;;
+  uninstall_no_program)
+    # The package's own action meets the failure: it must not fail the uninstall.
+    layout
+    install "$package" || { show_log; give_up "install failed"; }
+    rm -f "$ivi/Drivers/QORBRTDSimulator/QORBRTDSimulatorRegister.exe" || give_up "cannot delete the program"
+    check "uninstall succeeds" uninstall "$package" || show_log
+    check "the log says the program could not be started, as a warning" \
+      log_says "QORBRTDSimulator: warning: cannot start "
+    check "no file of the package is left" files_absent
+    check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+    ;;
+  uninstall_store_unreadable|uninstall_store_not_writable|uninstall_dll_deleted|uninstall_no_ivi_c_shared|uninstall_no_config_server)
+    layout
+    install "$package" || { show_log; give_up "install failed"; }
+    clsid=$(driver_clsid)
+    case ${case#uninstall_} in
+      store_unreadable)
+        # A folder where the store file should be: no server can read it.
+        mv "$master" "$scratch/store.moved" && mkdir "$master" || give_up "cannot spoil the store"
+        said="the software module QORBRTDSimulator was not removed" ;;
+      store_not_writable)
+        # Read-only: Wine refuses to replace it, whoever runs it.
+        chmod a-w "$master" || give_up "cannot make the store read-only"
+        said="the software module QORBRTDSimulator was not removed" ;;
+      dll_deleted)
+        rm -f "$ivi/Bin/QORBRTDSimulator.dll" || give_up "cannot delete the DLL"
+        said="the driver DLL could not unregister itself" ;;
+      no_ivi_c_shared)
+        # The IVI Shared Components' C part uninstalled first: the driver still loads and
+        # takes its own registration away.
+        rm -f "$ivi/Bin/IviCShared_64.dll" || give_up "cannot remove IviCShared_64.dll"
+        said="unregistered the COM server" ;;
+      no_config_server)
+        "$root/tools/wine-program.sh" regsvr32 /s /u "$(win_path "$ivi/Bin/IviConfigServerStandIn.dll")" \
+          >/dev/null 2>&1 || give_up "cannot unregister the Configuration Server"
+        said="no IVI Configuration Server is registered" ;;
+    esac
+    [ -d "$master" ] || cp "$master" "$scratch/store.spoilt" || give_up "cannot copy the store"
+    check "uninstall succeeds" uninstall "$package" || show_log
+    check "the log says: $said" log_says "$said"
+    check "no COM registration of the driver is left" no_com_registration
+    check "the driver's class is unregistered" eval '[ -n "$clsid" ] && ! key_exists "HKCR\\CLSID\\$clsid"'
+    check "no file of the package is left" files_absent
+    check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+    case ${case#uninstall_} in
+      store_not_writable)
+        check "the store is as the uninstall found it" cmp -s "$scratch/store.spoilt" "$master" ;;
+      dll_deleted|no_ivi_c_shared)
+        check "no software module QORBRTDSimulator in the master store" [ "$(module_count)" = 0 ]
+        released_state ;;
+    esac
+    ;;
+  rollback_repair)
+    layout
+    install "$package" || { show_log; give_up "install failed"; }
+    user_changes
+    # A repair that failed after its registration step: that step ran, then its rollback.
+    check "a repair's registration step" run_command repair RegisterDriver
+    check "a repair's rollback" run_command repair RegisterDriverRollback
+    check "the driver's ProgID stays registered" registered
+    check "one software module QORBRTDSimulator" [ "$(module_count)" = 1 ]
+    kept_in_place
+    check "a session by the logical name" logical_session
+    # An uninstall that failed after its registration step: registered again.
+    check "an uninstall's registration step" run_command "final uninstall" UnregisterDriver
+    check "an uninstall's rollback" run_command "final uninstall" UnregisterDriverRollback
+    check "the driver's ProgID is registered again" registered
+    check "one software module QORBRTDSimulator again" [ "$(module_count)" = 1 ]
+    ;;
+  rollback_first_install)
+    layout
+    # A first install that failed after its registration step, the latest a failure can
+    # come (InstallFinalize): registration and module made, then the rollback.
+    install "$package" || { show_log; give_up "install failed"; }
+    check "a first install's rollback" run_command "first install" RegisterDriverRollback
+    check "the driver's ProgID is unregistered" eval '! registered'
+    check "no COM registration of the driver is left" no_com_registration
+    check "no software module QORBRTDSimulator" [ "$(module_count)" = 0 ]
+    released_state
+    ;;
+  rollback_upgrade)
+    layout
+    install "$package" || { show_log; give_up "install failed"; }
+    user_changes
+    msiextract -C "$scratch/next" "$next_package" >/dev/null || give_up "cannot extract $next_package"
+    # An upgrade as the installer runs it, up to its registration step: the older version's
+    # uninstall, the newer version's files, its registration.
+    check "the older version's uninstall in an upgrade" run_command "upgrade uninstall" UnregisterDriver
+    check "it leaves the software module" [ "$(module_count)" = 1 ]
+    put_files "$scratch/next/IVI"
+    check "the newer version's registration" run_command "upgrade install" RegisterDriver "$next_package"
+    # It failed after that step: the newer version's rollback ...
+    check "the newer version's rollback" run_command "upgrade install" RegisterDriverRollback "$next_package"
+    check "its COM registration is taken back" eval '! registered'
+    check "the software module stays" [ "$(module_count)" = 1 ]
+    kept_in_place
+    # ... then the older version's files are put back, and its uninstall's rollback runs.
+    put_files "$scratch/older"
+    check "the older version's uninstall rollback" run_command "upgrade uninstall" UnregisterDriverRollback
+    check "the driver's ProgID is registered again" registered
+    check "one software module QORBRTDSimulator" [ "$(module_count)" = 1 ]
+    kept_in_place
+    check "the DLL in Bin is this version's" [ "$(file_version "$ivi/Bin/QORBRTDSimulator.dll")" = "$version" ]
+    check "a session by the logical name" logical_session
+    ;;
+  older_dll)
+    layout
+    # The same publisher's older version, copied into Bin by hand (the manual route).
+    older=$(echo "$version" | awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3 - 1, $4 }')
+    "$python" "$root/package/pe_version.py" stamp "$dist/QORBRTDSimulator.dll" \
+      "$ivi/Bin/QORBRTDSimulator.dll" "$older" || give_up "cannot make the older DLL"
+    check "install succeeds" install "$package" || show_log
+    check "the DLL in Bin is the package's" cmp -s "$dist/QORBRTDSimulator.dll" "$ivi/Bin/QORBRTDSimulator.dll"
+    check "a session by the logical name" logical_session
+    ;;
+  registry_kept)
+    layout
+    snapshot before || give_up "cannot read the registry"
+    install "$package" || { show_log; give_up "install failed"; }
+    check "uninstall succeeds" uninstall "$package" || show_log
+    snapshot after || give_up "cannot read the registry"
+    check "HKLM\\Software and HKCU\\Software are as before, but for the installer's own records" \
+      registry_as_before
     ;;
   downgrade)
     layout
@@ -350,7 +653,6 @@ case $case in
       eval 'llvm-nm "$ivi/Lib_x64/msc/QORBRTDSimulator.lib" 2>/dev/null | grep -q " T QORBRTDSimulator_InitWithOptions$"'
     check "the import library holds no COM entry point" \
       eval '! llvm-nm "$ivi/Lib_x64/msc/QORBRTDSimulator.lib" 2>/dev/null | grep -q "Dll[A-Z]"'
-    here=$(cd "$(dirname "$0")" && pwd)
     check "a C program builds against the installed header and import library" \
       "$here/msvc_client.sh" "$here/msvc_session_client.c" "$here/kernel32.def" "$ivi/Lib_x64/msc" \
       "$scratch/installed_client.exe" "$ivi/Include"

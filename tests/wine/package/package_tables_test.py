@@ -3,43 +3,23 @@
 (read with msiinfo), checked against what the installer must do. Each row of CHECKS is
 one property of the package; all are run and every failure printed."""
 import os
-import subprocess
 import sys
-import tempfile
+
+from package_runs import DEFERRED, RUNS, Package
 
 package_dir, version, publisher = sys.argv[1:4]
-msi = os.path.join(package_dir, "QORBRTDSimulator-%s-x64.msi" % version)
-
-
-msi = os.path.abspath(msi)
-
-
-def msiinfo(*args):
-    # In a folder of its own: exporting a table of streams (Binary) writes them there.
-    with tempfile.TemporaryDirectory() as scratch:
-        return subprocess.run(["msiinfo"] + list(args), stdout=subprocess.PIPE, cwd=scratch,
-                              stderr=subprocess.DEVNULL, text=True, check=True).stdout
-
-
-def table(name):
-    if name not in msiinfo("tables", msi).split():
-        return []
-    header, _, _, *rows = msiinfo("export", msi, name).splitlines()
-    columns = header.split("\t")
-    return [dict(zip(columns, row.split("\t"))) for row in rows]
+msi = os.path.abspath(os.path.join(package_dir, "QORBRTDSimulator-%s-x64.msi" % version))
+package = Package(msi)
+table, sequence = package.table, package.sequence
 
 
 def rows_by(name, key):
     return {row[key]: row for row in table(name)}
 
 
-def sequence(name="InstallExecuteSequence"):
-    return {row["Action"]: (int(row["Sequence"]), row["Condition"])
-            for row in table(name)}
-
-
 def summary():
-    return dict(line.split(": ", 1) for line in msiinfo("suminfo", msi).splitlines() if ": " in line)
+    return dict(line.split(": ", 1) for line in package.msiinfo("suminfo", msi).splitlines()
+                if ": " in line)
 
 
 INSTALL = 'NOT (REMOVE~="ALL")'
@@ -64,20 +44,19 @@ FOLDER_NAMES = {"BINDIR": "Bin", "INCLUDEDIR": "Include", "LIBX64DIR": "Lib_x64"
 # Action: (type, source, target)
 ACTIONS = {
     "CheckPrerequisites": (1, "SetupActions", "CheckPrerequisites"),
+    # Only the install's registration may fail the run; an uninstall and the rollbacks
+    # log a failure as a warning and go on.
     "RegisterDriver": (3073, "SetupActions", "RunRegistration"),
-    "UnregisterDriver": (3073, "SetupActions", "RunRegistration"),
-    "RegisterDriverRollback": (3393, "SetupActions", "RunRegistration"),
-    "UnregisterDriverRollback": (3393, "SetupActions", "RunRegistration"),
-}
-ACTION_DATA = {
-    "RegisterDriver": "install", "RegisterDriverRollback": "uninstall",
-    "UnregisterDriver": "uninstall", "UnregisterDriverRollback": "install",
+    "UnregisterDriver": (3073, "SetupActions", "RunRegistrationOrWarn"),
+    "RegisterDriverRollback": (3393, "SetupActions", "RunRegistrationOrWarn"),
+    "UnregisterDriverRollback": (3393, "SetupActions", "RunRegistrationOrWarn"),
 }
 # (earlier, later): in the execute sequence, the first runs before the second.
 ORDER = [
     ("FindRelatedProducts", "CheckPrerequisites"), ("AppSearch", "SetIviRoot"),
     ("SetIviRoot", "CheckPrerequisites"), ("CheckPrerequisites", "CostInitialize"),
     ("CostFinalize", "SetRegisterDriver"), ("CostFinalize", "SetUnregisterDriver"),
+    ("RemoveExistingProducts", "InstallFiles"), ("RemoveExistingProducts", "RegisterDriver"),
     ("InstallInitialize", "RemoveExistingProducts"),
     ("RemoveExistingProducts", "UnregisterDriver"),
     ("InstallInitialize", "UnregisterDriverRollback"),
@@ -89,6 +68,8 @@ CONDITIONS = {
     "CheckPrerequisites": INSTALL, "RegisterDriver": INSTALL, "RegisterDriverRollback": INSTALL,
     "UnregisterDriver": REMOVE, "UnregisterDriverRollback": REMOVE, "SetIviRoot": "IVIROOTSEARCH",
 }
+
+
 
 
 def check_only_package():
@@ -153,6 +134,27 @@ def check_files():
     return problems
 
 
+VERSIONED = ("QORBRTDSimulator.dll", "QORBRTDSimulatorRegister.exe")
+
+
+def check_versioned_files():
+    # Without a version, Windows Installer takes a file for unversioned and keeps an older
+    # versioned copy of the driver already in Bin; a versioned file has no hash row.
+    files = {row["FileName"].split("|")[-1]: row for row in table("File")}
+    hashed = {row["File_"] for row in table("MsiFileHash")}
+    problems = []
+    for name, row in files.items():
+        if name in VERSIONED:
+            if (row["Version"], row["Language"]) != (version, "1033"):
+                problems.append("%s: version %r, language %r, not %r, 1033"
+                                % (name, row["Version"], row["Language"], version))
+            if row["File"] in hashed:
+                problems.append("%s has a hash row" % name)
+        elif row["Version"]:
+            problems.append("%s has a version, %r" % (name, row["Version"]))
+    return problems
+
+
 def check_only_driver_folder_made():
     made = {row["Directory_"] for row in table("CreateFolder")}
     removed = {row["DirProperty"] for row in table("RemoveFile") if not row["FileName"]}
@@ -190,11 +192,12 @@ def check_actions():
         if not row or (int(row["Type"]) & ~2048 if kind == 1 else int(row["Type"])) != kind \
                 or row["Source"] != source or row["Target"] != target:
             problems.append("custom action %s: %s" % (name, row))
-    for name, verb in ACTION_DATA.items():
-        row = actions.get("Set" + name)
-        want = "%s|[DRIVERDIR]QORBRTDSimulatorRegister.exe|[BINDIR]QORBRTDSimulator.dll" % verb
-        if not row or int(row["Type"]) & 63 != 51 or row["Source"] != name or row["Target"] != want:
-            problems.append("data of %s: %s" % (name, row))
+    for row in actions.values():
+        if row["Action"].startswith("Set") and row["Source"] in DEFERRED:
+            command, _, rest = row["Target"].partition("|")
+            if int(row["Type"]) & 63 != 51 or \
+                    rest != "[DRIVERDIR]QORBRTDSimulatorRegister.exe|[BINDIR]QORBRTDSimulator.dll":
+                problems.append("data of %s: %s" % (row["Source"], row))
     binaries = {row["Name"] for row in table("Binary")}
     if "SetupActions" not in binaries:
         problems.append("no SetupActions in the Binary table")
@@ -213,6 +216,29 @@ def check_sequence():
     last = max((s, a) for a, (s, _) in seq.items() if s < seq.get("InstallFinalize", (0,))[0])
     if last[1] != "RegisterDriver":
         problems.append("%s, not RegisterDriver, is the last change before InstallFinalize" % last[1])
+    return problems
+
+
+def check_commands_of_runs():
+    # In each run, each deferred action that runs gets its command from exactly one Set*
+    # action, which runs after the folders are resolved and before it.
+    seq = sequence()
+    problems = []
+    for run, (_, wanted) in RUNS.items():
+        for action, want in zip(DEFERRED, wanted):
+            runs, chosen = package.chosen(run, action)
+            commands = [row["Target"].partition("|")[0] for row in chosen]
+            if want is None:
+                if runs:
+                    problems.append("%s: %s runs" % (run, action))
+                continue
+            if not runs:
+                problems.append("%s: %s does not run" % (run, action))
+            elif commands != [want]:
+                problems.append("%s: %s gets %s, not %s" % (run, action, commands or "no command", want))
+            elif not seq["CostFinalize"][0] < seq[chosen[0]["Action"]][0] < seq[action][0]:
+                problems.append("%s: %s is not set between CostFinalize and %s"
+                                % (run, chosen[0]["Action"], action))
     return problems
 
 
@@ -243,8 +269,9 @@ def check_upgrades():
 
 
 CHECKS = [check_only_package, check_summary, check_properties, check_root_search,
-          check_directories, check_files, check_only_driver_folder_made,
+          check_directories, check_files, check_versioned_files, check_only_driver_folder_made,
           check_registration_tables, check_feature, check_actions, check_sequence,
+          check_commands_of_runs,
           check_ui_sequence, check_upgrades]
 
 
