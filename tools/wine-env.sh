@@ -69,11 +69,12 @@ wine_prefix_processes() {
 # wine_stop_prefix DIR: the one way a prefix is stopped. Ends every Wine process of the
 # prefix DIR through its wineserver and waits for it, since it writes the registry files on
 # its way out; then kills those of Wine's processes of DIR that are still there (a server
-# that does not answer, a program that outlived its server). A wait has its deadline.
+# that does not answer, a program that outlived its server). A wait has its deadline, and
+# stays in its caller's process group (--foreground), where its run's supervisor reaches it.
 wine_stop_prefix() {
   [ -d "$1" ] || return 0
-  if WINEPREFIX=$1 timeout 20 wineserver -k >/dev/null 2>&1; then
-    WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
+  if WINEPREFIX=$1 timeout --foreground 20 wineserver -k >/dev/null 2>&1; then
+    WINEPREFIX=$1 timeout --foreground 60 wineserver -w >/dev/null 2>&1
   fi
   kill -9 $(wine_prefix_processes "$1") 2>/dev/null
   return 0
