@@ -17,7 +17,8 @@ the supervisor knows it stopped the run, whatever status COMMAND returned then.
 Below a supervisor COMMAND runs as it is: a test has one owner and one deadline.
 The deadline: the test's time-out (QORB_TEST_TIMEOUT, set by qorb_test_timeout; an hour by
 hand) less a margin, a tenth of it, 20 to 40 s, never more than half of it. The room to
-clear ends 10 s before the time-out (half the margin where it is below 20 s).
+clear ends 5 s before the time-out (a quarter of the margin where it is below 20 s), room
+enough for the supervisor's own kill and report.
 
 supervisor.py --owned: exit 0 where the caller runs below a supervisor.
 supervisor.py --where OUT [FILE...]: where a run that printed OUT (its standard output) and
@@ -178,7 +179,7 @@ class Supervisor:
         self.timeout = int(timeout)
         self.margin = min(max(self.timeout // 10, 20), 40, self.timeout // 2)
         self.deadline = self.begin + self.timeout - self.margin
-        self.last = self.begin + self.timeout - (10 if self.margin >= 20 else self.margin / 2)
+        self.last = self.begin + self.timeout - (5 if self.margin >= 20 else self.margin / 4)
         self.stop = self.kill_at = self.status = None
         self.signals = []
 

@@ -52,18 +52,19 @@ wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserve
 
 # wine_prefix_processes DIR: the processes of Wine's own programs that run in the prefix DIR
 # (by the WINEPREFIX they were started with), one PID a line. No other program is one of
-# them, whatever its environment names.
+# them, whatever its environment names. One grep reads them all: a grep per process took
+# seconds on a loaded machine beside other tests' Wine processes.
 wine_prefix_processes() {
-  local server home pid exe
+  local server home pid exe environs=()
   [[ $1 == *$'\n'* ]] && return 1  # grep would split the pattern at it
   server=$(readlink -f "$(command -v wineserver)") || return 0
   home=${server%/*}
-  find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null |
-    while IFS=$'\t' read -r pid exe; do
-      exe=${exe% (deleted)}  # a Wine upgraded since it started
-      [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] || continue
-      grep -qzxF "WINEPREFIX=$1" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
-    done
+  while IFS=$'\t' read -r pid exe; do
+    exe=${exe% (deleted)}  # a Wine upgraded since it started
+    [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] && environs+=("$pid/environ")
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null)
+  [ ${#environs[@]} -eq 0 ] ||
+    grep -lzxF "WINEPREFIX=$1" "${environs[@]}" 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
 }
 
 # wine_stop_prefix DIR: the one way a prefix is stopped. Ends every Wine process of the
