@@ -93,13 +93,13 @@ class SupervisorTest(unittest.TestCase):
                     self.assert_ended(pids, label)
 
     def test_deadline_stop_is_said_to_be_one(self):
-        # A time-out of 6 s: the deadline at 3 s, SIGKILL at 4.5 s. LABEL, what the command does
+        # A time-out of 6 s: the deadline at 3 s, SIGKILL at 5.25 s. LABEL, what the command does
         # on SIGTERM, what the supervisor then says it did.
         hang = 'echo "[ RUN      ] Probe.Hangs"; echo "on stderr" >&2; setsid sleep 300 & echo $! >"$1"; '
         cases = [
             ("ends", hang + "sleep 60", "then it was killed by signal 15 (SIGTERM)"),
             ("exits 255", hang + "trap 'exit 255' TERM; sleep 60 & wait", "then it exited with status 255"),
-            ("ignores it", hang + "trap '' TERM; while :; do sleep 1; done", "it did not end within 1.5 s"),
+            ("ignores it", hang + "trap '' TERM; while :; do sleep 1; done", "it did not end within 2.2 s: killed with all it had started"),
         ]
         for label, script, then in cases:
             with self.subTest(label=label):
@@ -218,7 +218,8 @@ class SupervisorTest(unittest.TestCase):
             ("exit 0", "exit 0", None, "exit 0", 0),
             ("killed by SIGUSR1", "kill -USR1 $$", None, "signal 10", 138),
             ("SIGTERM to the waiter", ": >\"$1.ready\"; exec sleep 60", signal.SIGTERM, "signal 15", 143),
-            ("SIGTERM handled by the program", "trap 'exit 3' TERM; : >\"$1.ready\"; sleep 60 & wait",
+            ("SIGTERM handled by the program",
+             "trap 'kill $!; exit 3' TERM; : >\"$1.ready\"; sleep 60 & wait",
              signal.SIGTERM, "exit 3", 3),
         ]
         for label, script, sig, said, status in cases:
