@@ -84,7 +84,7 @@ def owned():
                     args = f.read().split(b"\0")[:2]
             except OSError:
                 return False
-            return mark(pid) == named and any(a.endswith(b"/supervisor.py") for a in args)
+            return mark(pid) == named and any(os.path.basename(a) == b"supervisor.py" for a in args)
     return False
 
 
