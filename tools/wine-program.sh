@@ -3,8 +3,8 @@
 # WINEPREFIX names and exits with its status. What it prints goes to files, shown as it
 # comes: Wine's helpers inherit the first program's stdio and would hold a caller's pipes.
 # It owns one program's run and report, no deadline: the supervisor of its run
-# (tools/supervisor.py) stops it with SIGTERM, which this script passes on to Wine and
-# reports, once Wine has ended, with all that went to standard error.
+# (tools/supervisor.py) stops it with SIGTERM, reported once Wine has ended, with all that
+# went to standard error.
 # Wine's error channel stays on. When the program succeeds, Wine's own lines are left
 # out; when it fails, everything is printed, then a summary on stderr: its exit status and
 # what it means, or the signal that killed it, after how long, and how far it got (the
@@ -28,51 +28,33 @@ trap 'rm -rf -- "$work"' EXIT
 
 export QORB_STARTED_FILE="Z:$work/started"
 : >"$work/out"
-: >"$work/err"
 
-# start PROGRAM [ARG...]: one start of Wine, as wine_start makes it, in the background, and
-# a follower that shows its output as it comes. $! is the waiter that Wine is the child of
-# (supervisor.py --how-ended): it passes a signal on to Wine, returns only once Wine has
-# ended, and writes whether a signal killed it, which a status cannot tell from an exit
-# with 128 + N (0xC0000094 ends a program with 148).
-start() {
-  local shown
-  shown=$(stat -c %s "$work/out")
-  rm -f -- "$work/ended"
-  if [ "$wine_norandom" = yes ]; then
-    "$here/supervisor.py" --how-ended "$work/ended" setarch -R wine "$@" >>"$work/out" 2>>"$work/err" </dev/null &
-  else
-    "$here/supervisor.py" --how-ended "$work/ended" wine "$@" >>"$work/out" 2>>"$work/err" </dev/null &
-  fi
-  program=$!
-  tail -c "+$((shown + 1))" -s 0.05 --pid="$program" -f "$work/out" &
-  follower=$!
-}
-
-# A signal (the supervisor stopping the run) goes to Wine, and the report follows its end.
-signal= program=
-for s in TERM INT HUP; do trap "signal=$s; kill -$s \$program 2>/dev/null" $s; done
+# Shown as it comes by a follower, which ends (showing what is left) once the sentinel does.
+sleep infinity &
+sentinel=$!
+tail -n +1 -s 0.05 --pid="$sentinel" -f "$work/out" &
+follower=$!
+# A signal (the supervisor stopping the run, which signals Wine too) is reported once Wine
+# has ended: Wine runs below a waiter (supervisor.py --how-ended) that passes a signal on to
+# it, returns only once it has ended and writes whether a signal killed it, which a status
+# cannot tell from an exit with 128 + N (0xC0000094 ends a program with 148).
+signal=
+for s in TERM INT HUP; do trap "signal=$s" $s; done
 begin=$EPOCHREALTIME
-# As wine_start does: where randomisation stays on, a start that failed only as it makes
-# one fail is made again.
-for ((attempt = 1; ; attempt++)); do
-  from=$(stat -c %s "$work/err")
-  start "$@"
-  [ -n "$signal" ] && kill -"$signal" "$program" 2>/dev/null
-  until wait "$program" 2>/dev/null; rc=$?; ! kill -0 "$program" 2>/dev/null; do :; done
-  # The follower ends once the waiter has (its --pid); bounded, as a number taken over
-  # meanwhile by another process would keep it. Ended with SIGKILL: a child that a
-  # catchable signal reaches before it has become `sleep` runs this script's exit trap,
-  # which takes the run's files away while the report still needs them. Disowned first, or
-  # the shell reports the kill ("Killed") into the program's standard error.
-  sleep 2 &
-  wait -n "$follower" $! 2>/dev/null
-  disown "$follower" $! 2>/dev/null
-  kill -KILL "$follower" $! 2>/dev/null
-  [ -z "$signal" ] && [ "$wine_norandom" = no ] && [ $rc -eq 1 ] && ((attempt < wine_start_attempts)) &&
-    tail -c "+$((from + 1))" "$work/err" | wine_start_failed || break
-done
+wine_start "$here/supervisor.py" --how-ended "$work/ended" wine "$@" >"$work/out" 2>"$work/err" </dev/null
+rc=$?
 end=$EPOCHREALTIME
+# Bounded, as a number taken over meanwhile by another process would keep the follower.
+# Ended with SIGKILL: a child that a catchable signal reaches before it has become `sleep`
+# runs this script's exit trap, which takes the run's files away while the report still
+# needs them. Disowned first, or the shell reports the kill ("Killed") into the program's
+# standard error.
+disown "$sentinel" 2>/dev/null
+kill -KILL "$sentinel" 2>/dev/null
+sleep 2 &
+wait -n "$follower" $! 2>/dev/null
+disown "$follower" $! 2>/dev/null
+kill -KILL "$follower" $! 2>/dev/null
 
 wine_lines='^([0-9a-f]{4}:)?(err|fixme|warn|trace):|^wine: |^wineserver: |^Read the Wine Developers Guide'
 
