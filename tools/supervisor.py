@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The one owner of every process a test starts, and of the test's one deadline.
 
-supervisor.py COMMAND [ARG...]: runs COMMAND in a process group of its own, as the child
+supervisor.py COMMAND [ARG...]: runs COMMAND in a session of its own, as the child
 subreaper of all it starts, so that every descendant (one that made a session of its own
 too) stays below the supervisor. The supervisor leaves its caller's process group, which a
 stopped test loop or a CI's time-out kills whole, and learns of its caller's death through
@@ -125,14 +125,15 @@ def where(out, *others):
 
 
 def spawn(command, group, fds=(), env=None):
-    """COMMAND as a child, in a process group of its own where GROUP, killed with its parent."""
+    """COMMAND as a child, killed with its parent; where GROUP, in a session of its own: a
+    process group of its own, without a terminal whose reads would stop it (SIGTTIN)."""
     parent = os.getpid()
     pid = os.fork()
     if pid:
         return pid
     try:
         if group:
-            os.setpgid(0, 0)
+            os.setsid()
         prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
         if os.getppid() != parent:
             os._exit(137)
@@ -229,6 +230,11 @@ class Supervisor:
             self.stop, self.stopped, self.kill_at = why, time.monotonic(), kill_at
             try:
                 os.killpg(self.pid, sig)
+            except ProcessLookupError:  # it has not made its group yet
+                try:
+                    os.kill(self.pid, sig)
+                except OSError:
+                    pass
             except OSError:
                 pass
 
