@@ -33,9 +33,9 @@ if(QORB_FLAVOUR STREQUAL "windows")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-test.sh)
   # Scripts that run Wine themselves, for add_test: the script and its arguments follow.
   set(QORB_TEST_PREFIX_COMMAND ${CMAKE_SOURCE_DIR}/tools/test-prefix.sh ${QORB_TEST_PREFIXES})
-  # Test scripts that run several tools of the set-up themselves: the owner of the test's run
-  # comes first, so that the test has one process group and one deadline from its start.
-  set(QORB_RUN_OWNER_COMMAND ${CMAKE_SOURCE_DIR}/tools/run-owner.sh)
+  # Test scripts that run several tools of the set-up themselves: the supervisor of the test's
+  # processes comes first, so that the test has one owner and one deadline from its start.
+  set(QORB_SUPERVISOR_COMMAND ${CMAKE_SOURCE_DIR}/tools/supervisor.py)
   # Headers and identifiers the IDL compiler generates, for every folder (tests/ is read
   # before the folders whose IDL files fill it).
   set(QORB_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)

@@ -9,8 +9,10 @@
 # started inside the namespace: Wine's sockets are the wineserver's. PREFIX must serve
 # nothing else, since a wineserver of it left from an earlier run is stopped first; runs
 # on one PREFIX take turns (a lock on PREFIX itself, qorb_lock).
-# Owns the namespace and PREFIX's server in it; the run's deadline is tools/run-owner.sh's,
-# started here before anything else (before the wait for PREFIX), where the caller has none.
+# Owns the namespace and PREFIX's server in it; the run's processes and deadline are
+# tools/supervisor.py's, started here before anything else (before the wait for PREFIX),
+# where the caller has none. Stopped by a signal, it keeps PREFIX's lock until PREFIX's
+# Wine processes are gone.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=""
@@ -48,7 +50,7 @@ private_namespace() {
 
 if ! mark_is_ours; then
   wine_args=(); [ -n "$prefix" ] && wine_args=(--wine "$prefix")
-  "$here/run-owner.sh" --owned || exec "$here/run-owner.sh" "$0" "${wine_args[@]}" "$low" "$high" "$@"
+  "$here/supervisor.py" --owned || exec "$here/supervisor.py" "$0" "${wine_args[@]}" "$low" "$high" "$@"
   # A mark in the caller's environment (exported in a shell, or left by a run that
   # started this one) is not ours: this part makes the namespace, once.
   if ! unshare --user --map-root-user --net true 2>/dev/null; then
@@ -68,7 +70,7 @@ exec {mark_fd}<&-
 unset QORB_NETNS_MARK
 
 # Inside the namespace: loopback comes down, and no iproute2 is needed to bring it up.
-python3 - <<'EOF' || { echo "netns-run: cannot bring loopback up" >&2; exit 77; }
+/usr/bin/python3 - <<'EOF' || { echo "netns-run: cannot bring loopback up" >&2; exit 77; }
 import fcntl, socket, struct
 SIOCGIFFLAGS, SIOCSIFFLAGS, IFF_UP = 0x8913, 0x8914, 0x1
 with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
@@ -91,11 +93,19 @@ if ! qorb_lock 8 "$prefix" -n; then
   echo "netns-run: waiting for $prefix, which another run holds" >&2
   flock -w 900 8 || { echo "netns-run: $prefix stayed busy" >&2; exit 1; }
 fi
+# The prefix stays for the next run; its server (in this namespace) and socket folder, outside
+# it, do not. Stopped by a signal, this script ends once the program has (the supervisor
+# signals both) and stops the server with the lock still held, ignoring signals from then
+# on, in a session of its own that a signal to the run's group does not reach.
+stop_server() {
+  trap '' TERM INT HUP
+  setsid bash -c '. "$1" && wine_stop_prefix "$2" && wine_remove_sockets "$2"' bash \
+    "$here/wine-env.sh" "$prefix" 8>&- </dev/null
+}
+trap stop_server EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 # A wineserver of this prefix from another namespace would make the program's sockets there.
 wine_stop_prefix "$prefix" 8>&-
 "$here/wine-program.sh" "$@" 8>&-
-rc=$?
-# The prefix stays for the next run; its server's socket folder, outside it, does not.
-wine_stop_prefix "$prefix" 8>&-
-wine_remove_sockets "$prefix"
-exit $rc

@@ -6,8 +6,9 @@
 # test-prefix.sh --template-from SHARED BASE: makes BASE a base of a test's own whose
 # template is SHARED's (made there first where needed), linked: a few hundred links.
 # Owns the test prefixes of BASE: their template, the run folders and their clearing. It
-# runs under tools/run-owner.sh (started here where the caller has none), which owns the
-# run's deadline and stops it: on SIGTERM this script waits for COMMAND to end, clears, exits 143.
+# runs under tools/supervisor.py (started here where the caller has none), which owns the
+# run's processes and deadline: its SIGTERM reaches COMMAND, and this script, once COMMAND
+# has ended, exits and clears the run, whatever signal comes meanwhile.
 #
 # BASE is a folder of the build tree that holds only such prefixes:
 #   BASE/template   a prefix made by wineboot (tools/wine-prefix.sh) and never run in, made
@@ -27,7 +28,7 @@
 # Exit status: COMMAND's; 97 when no prefix could be made.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/run-owner.sh" --owned || exec "$here/run-owner.sh" "$0" "$@"
+"$here/supervisor.py" --owned || exec "$here/supervisor.py" "$0" "$@"
 usage() {
   echo "usage: test-prefix.sh BASE COMMAND [ARG...] | test-prefix.sh --template-from SHARED BASE" >&2
   exit 2
@@ -170,14 +171,21 @@ new=$(mktemp -d "$base/new.XXXXXX") || fail "cannot make a folder in $base"
 qorb_lock 7 "$new" -n || fail "cannot lock $new"
 run=$base/run.${new##*/new.}
 mv -- "$new" "$run" || fail "cannot rename $new"
+# The clearing runs to its end: this shell ignores signals from then on, and the clearing
+# runs in a session of its own, which a signal to the run's group does not reach (timeout(1)
+# there would pass it on to the wineserver it waits for). The supervisor still ends it, with
+# all of the run, should it outlast the run's room.
 finish() {
+  trap '' TERM INT HUP
   exec 9>&-
-  wine_remove_prefix "$run" 7>&-
+  setsid bash -c '. "$1" && wine_remove_prefix "$2"' bash "$here/wine-env.sh" "$run" 7>&- </dev/null
 }
 trap finish EXIT
-# A signal (the run's owner at its deadline) ends the run as COMMAND ends, then clears it.
+# A signal (the supervisor's at the deadline) ends the run once COMMAND has ended: COMMAND
+# gets it too, from the supervisor.
 trap 'exit 143' TERM
 trap 'exit 130' INT
+trap 'exit 129' HUP
 clone "$run" || fail "cannot copy $base/template to $run"
 exec 9>&-
 

@@ -52,28 +52,30 @@ wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserve
 
 # wine_prefix_processes DIR: the processes of Wine's own programs that run in the prefix DIR
 # (by the WINEPREFIX they were started with), one PID a line. No other program is one of
-# them, whatever its environment names.
+# them, whatever its environment names. One grep reads them all: a grep per process took
+# seconds on a loaded machine beside other tests' Wine processes.
 wine_prefix_processes() {
-  local server home pid exe
+  local server home pid exe environs=()
   [[ $1 == *$'\n'* ]] && return 1  # grep would split the pattern at it
   server=$(readlink -f "$(command -v wineserver)") || return 0
   home=${server%/*}
-  find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null |
-    while IFS=$'\t' read -r pid exe; do
-      exe=${exe% (deleted)}  # a Wine upgraded since it started
-      [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] || continue
-      grep -qzxF "WINEPREFIX=$1" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
-    done
+  while IFS=$'\t' read -r pid exe; do
+    exe=${exe% (deleted)}  # a Wine upgraded since it started
+    [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] && environs+=("$pid/environ")
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null)
+  [ ${#environs[@]} -eq 0 ] ||
+    grep -lzxF "WINEPREFIX=$1" "${environs[@]}" 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
 }
 
 # wine_stop_prefix DIR: the one way a prefix is stopped. Ends every Wine process of the
 # prefix DIR through its wineserver and waits for it, since it writes the registry files on
 # its way out; then kills those of Wine's processes of DIR that are still there (a server
-# that does not answer, a program that outlived its server). A wait has its deadline.
+# that does not answer, a program that outlived its server). A wait has its deadline, and
+# stays in its caller's process group (--foreground), where its run's supervisor reaches it.
 wine_stop_prefix() {
   [ -d "$1" ] || return 0
-  if WINEPREFIX=$1 timeout 20 wineserver -k >/dev/null 2>&1; then
-    WINEPREFIX=$1 timeout 60 wineserver -w >/dev/null 2>&1
+  if WINEPREFIX=$1 timeout --foreground 20 wineserver -k >/dev/null 2>&1; then
+    WINEPREFIX=$1 timeout --foreground 60 wineserver -w >/dev/null 2>&1
   fi
   kill -9 $(wine_prefix_processes "$1") 2>/dev/null
   return 0

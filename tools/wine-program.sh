@@ -2,14 +2,15 @@
 # wine-program.sh PROGRAM [ARG...]: runs one Windows program under Wine in the prefix that
 # WINEPREFIX names and exits with its status. What it prints goes to files, shown as it
 # comes: Wine's helpers inherit the first program's stdio and would hold a caller's pipes.
-# It owns one program's run and report, no deadline: its run's owner (tools/run-owner.sh)
-# ends it with SIGTERM, reported as any signal is, with all that went to standard error.
+# It owns one program's run and report, no deadline: the supervisor of its run
+# (tools/supervisor.py) stops it with SIGTERM, reported once Wine has ended, with all that
+# went to standard error.
 # Wine's error channel stays on. When the program succeeds, Wine's own lines are left
 # out; when it fails, everything is printed, then a summary on stderr: its exit status and
-# what it means, after how long, and how far it got (the test it stopped in, its last
-# line, or that Wine never got it started). Programs of this build tree say when their
-# own code starts (the file QORB_STARTED_FILE names), which tells a program that Wine
-# could not start from one that died before it printed anything.
+# what it means, or the signal that killed it, after how long, and how far it got (the
+# test it stopped in, its last line, or that Wine never got it started). Programs of this
+# build tree say when their own code starts (the file QORB_STARTED_FILE names), which
+# tells a program that Wine could not start from one that died before it printed anything.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
@@ -27,21 +28,29 @@ trap 'rm -rf -- "$work"' EXIT
 
 export QORB_STARTED_FILE="Z:$work/started"
 : >"$work/out"
-begin=$EPOCHREALTIME
-wine "$@" >"$work/out" 2>"$work/err" </dev/null &
-program=$!
-tail -n +1 -s 0.05 --pid="$program" -f "$work/out" &
+
+# Shown as it comes by a follower, which ends (showing what is left) once the sentinel does.
+sleep infinity &
+sentinel=$!
+tail -n +1 -s 0.05 --pid="$sentinel" -f "$work/out" &
 follower=$!
-# A signal (the run's owner stopping it) goes to the program, and the report follows.
+# A signal (the supervisor stopping the run, which signals Wine too) is reported once Wine
+# has ended: Wine runs below a waiter (supervisor.py --how-ended) that passes a signal on to
+# it, returns only once it has ended and writes whether a signal killed it, which a status
+# cannot tell from an exit with 128 + N (0xC0000094 ends a program with 148).
 signal=
-for s in TERM INT HUP; do trap "signal=$s; kill -$s $program 2>/dev/null" $s; done
-until wait "$program" 2>/dev/null; rc=$?; [ -z "$signal" ] || ! kill -0 "$program" 2>/dev/null; do :; done
+for s in TERM INT HUP; do trap "signal=$s" $s; done
+begin=$EPOCHREALTIME
+wine_start "$here/supervisor.py" --how-ended "$work/ended" wine "$@" >"$work/out" 2>"$work/err" </dev/null
+rc=$?
 end=$EPOCHREALTIME
-# The follower ends once the program has (its --pid); bounded, as a number taken over
-# meanwhile by another process would keep it. Ended with SIGKILL: a child that a catchable
-# signal reaches before it has become `sleep` runs this script's exit trap, which takes the
-# run's files away while the report still needs them. Disowned first, or the shell reports
-# the kill ("Killed") into the program's standard error.
+# Bounded, as a number taken over meanwhile by another process would keep the follower.
+# Ended with SIGKILL: a child that a catchable signal reaches before it has become `sleep`
+# runs this script's exit trap, which takes the run's files away while the report still
+# needs them. Disowned first, or the shell reports the kill ("Killed") into the program's
+# standard error.
+disown "$sentinel" 2>/dev/null
+kill -KILL "$sentinel" 2>/dev/null
 sleep 2 &
 wait -n "$follower" $! 2>/dev/null
 disown "$follower" $! 2>/dev/null
@@ -60,7 +69,7 @@ meaning() {
     97) echo "no Wine prefix could be prepared" ;;
     126 | 127) echo "Wine itself could not be run" ;;
     253) echo "a stack overflow (0xC00000FD)" ;;
-    *) [ "$1" -gt 128 ] && echo "killed by signal $(($1 - 128))" || echo "see the program's output" ;;
+    *) echo "see the program's output" ;;
   esac
 }
 
@@ -68,7 +77,7 @@ meaning() {
 # owner says it), else whether its own code started.
 progress() {
   local where
-  where=$("$here/run-owner.sh" --where "$work/out" <(wine_output "$work/err" | grep -vE "$wine_lines"))
+  where=$("$here/supervisor.py" --where "$work/out" <(wine_output "$work/err" | grep -vE "$wine_lines"))
   if [ -n "$where" ]; then
     echo "$where"
   elif [ -f "$1" ] && grep -qaF 'qorb-program-start' "$1"; then
@@ -86,9 +95,17 @@ fi
 wine_output "$work/err" >&2
 took=$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 {
+  how=unknown number=
+  read -r how number <"$work/ended" 2>/dev/null
   if [ -n "$signal" ]; then
     printf 'wine-program: %s was stopped by SIG%s after %s s in %s\n' "$(basename "$1")" "$signal" \
       "$took" "$WINEPREFIX"
+  elif [ "$how" = signal ]; then
+    printf 'wine-program: %s was killed by signal %d (SIG%s) after %s s in %s\n' "$(basename "$1")" \
+      "$number" "$(kill -l "$number")" "$took" "$WINEPREFIX"
+  elif [ "$how" != exit ]; then
+    printf 'wine-program: %s ended with status %d after %s s in %s: its waiter was killed before it could tell how\n' \
+      "$(basename "$1")" "$rc" "$took" "$WINEPREFIX"
   else
     printf 'wine-program: %s exited with status %d (%s) after %s s in %s\n' "$(basename "$1")" "$rc" \
       "$(meaning $rc)" "$took" "$WINEPREFIX"

@@ -136,7 +136,7 @@ lock_wait() {
   machine_range_kept "held past its lock wait"
   [ $rc -eq 124 ] || fail "held past its lock wait: netns-run.sh exited $rc, not 124:"$'\n'"$out"
   [ $took -lt 30 ] || fail "held past its lock wait: it ran $took s, past the time-out of 30 s"
-  for want in "run-owner: netns-run.sh was stopped at the test's deadline" "15 s before the test's time-out of 30 s" \
+  for want in "supervisor: netns-run.sh was stopped at the test's deadline" "15 s before the test's time-out of 30 s" \
               "netns-run: waiting for $prefix"; do
     grep -qF -- "$want" <<<"$out" || fail "held past its lock wait: no '$want' in:"$'\n'"$out"
   done

@@ -1,32 +1,32 @@
 #!/usr/bin/env bash
 # runner_deadline_test.sh ROOT WINE_TEST PROBE BASE: a Windows test that writes to standard
 # error and hangs. Under CTest, with a short time-out set as every test of the tree sets it,
-# the owner of its run stops it at its deadline, before CTest's time-out (the test fails; it
-# does not time out), having shown what it printed on both channels and the test case it
-# hung in; a test script that hangs in Wine alone is stopped too. Nothing of either run is
-# left: no process of its prefix (its wineserver included), no run folder in BASE, no work,
-# output or socket folder. A run killed all the same (its process group sent SIGKILL, as a
-# harsher harness does) is cleared by the next run.
+# the supervisor of its run stops it at its deadline, before CTest's time-out (the test
+# fails; it does not time out), having shown what it printed on both channels and the test
+# case it hung in; a test script that hangs in Wine alone is stopped too. Nothing of either
+# run is left: no process of its prefix (its wineserver included), no run folder in BASE,
+# no work, output or socket folder. A CTest killed with its whole process group (as a
+# stopped test loop or a CI's time-out kills it) leaves nothing either: the supervisor,
+# outside that group, clears the run. A run killed all the same, its supervisor too, is
+# cleared by the next run. The three go side by side.
 set -u
 root=$1 wine_test=$2 probe=$3 base=$4
-# Long enough for Wine to reach the hang on a loaded machine (measured: 27 s to start the
-# probe with 16 tests at once and every core busy), and for the largest margin (a tenth of
-# it, 40 s), which leaves a stopped run 30 s to clear before the owner's SIGKILL (20 s were
-# not enough there).
-timeout=400
-margin=$((timeout / 10))
+# Room for Wine to reach the hang on a loaded machine (a fresh prefix, then the probe), the
+# deadline at 40 s, and 10 s for a stopped run to clear before the supervisor's SIGKILL.
+timeout=60
+margin=20
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect() { grep -qF -- "$1" <<<"$2" || fail "no '$1' in:"$'\n'"$2"; }
 
 scratch=$(mktemp -d) || fail "cannot make a scratch folder"
-killed= owner=
+helpers=()
 cleanup() {
-  [ -n "$killed" ] && kill -KILL -- "-$killed" 2>/dev/null
-  [ -n "$owner" ] && kill -KILL "$owner" 2>/dev/null
+  local pid
+  for pid in "${helpers[@]}"; do kill -KILL -- "-$pid" "$pid" 2>/dev/null; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-unset QORB_RUN_OWNER
+unset QORB_SUPERVISOR
 
 # The run folder a runner's report names.
 run_named_in() {
@@ -34,6 +34,11 @@ run_named_in() {
   line=$(grep -F " in $base/run." <<<"$1" | head -n 1)
   [ -n "$line" ] || fail "no run folder of $base named in:"$'\n'"$1"
   echo "$base/${line##*" in $base/"}"
+}
+
+# The processes of Wine that run in prefixes whose names start with PREFIX, comma-separated.
+prefix_processes() {
+  grep -lzF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | paste -sd,
 }
 
 # What is left of the run RUN once whichever run clears it has done so (it holds the lock
@@ -54,21 +59,76 @@ block_of() {
                     /tests passed, / { inside = 0 } inside' "$2"
 }
 
-# The program's first case passes on its own; the template prefix is made here if need be,
-# not within the short time-out below.
-out=$("$wine_test" "$probe" --gtest_filter=RunnerHangProbe.Passes 2>&1) ||
-  fail "the probe's passing case failed:"$'\n'"$out"
+# configure DIR BASE: the CTest project in DIR, its hung_runner's prefixes in BASE.
+configure() {
+  cmake -S "$root/tests/wine/platform/deadline_project" -B "$1" -G Ninja \
+    "-DQORB_SOURCE_DIR=$root" "-DQORB_WINE_TEST=$wine_test" "-DQORB_PROBE=$probe" \
+    "-DQORB_TEST_PREFIXES=$2" "-DQORB_TIMEOUT=$timeout" >"$1.log" 2>&1 ||
+    fail "the CTest project did not configure:"$'\n'"$(cat "$1.log")"
+}
 
-# Under CTest. Work folders and socket folders of these runs are made in tmp, to be counted.
+# The template is made here if need be, not within the short time-out; the killed CTest's
+# runs go in a base of their own, whose template links it, so that what they leave is theirs.
+killed_base=$scratch/killed-base
+"$root/tools/test-prefix.sh" --template-from "$base" "$killed_base" || fail "cannot make $killed_base"
+# Work folders and socket folders of these runs are made in tmp, to be counted.
 tmp=$scratch/tmp
 mkdir "$tmp" || fail "cannot make $tmp"
-project=$scratch/project
-cmake -S "$root/tests/wine/platform/deadline_project" -B "$project" -G Ninja \
-  "-DQORB_SOURCE_DIR=$root" "-DQORB_WINE_TEST=$wine_test" "-DQORB_PROBE=$probe" \
-  "-DQORB_TEST_PREFIXES=$base" "-DQORB_TIMEOUT=$timeout" >"$scratch/configure.log" 2>&1 ||
-  fail "the CTest project did not configure:"$'\n'"$(cat "$scratch/configure.log")"
-(cd "$project" && TMPDIR=$tmp ctest -j2 --output-on-failure) >"$scratch/ctest.log" 2>&1 &&
-  fail "CTest passed tests that hang:"$'\n'"$(cat "$scratch/ctest.log")"
+configure "$scratch/project" "$base"
+configure "$scratch/killed" "$killed_base"
+
+(cd "$scratch/project" && TMPDIR=$tmp ctest -j2 -R 'hung_(program|script)' --output-on-failure) \
+  >"$scratch/ctest.log" 2>&1 &
+stopped=$!
+
+# A CTest killed with its whole process group once its test hangs.
+(cd "$scratch/killed" && exec setsid env TMPDIR=$tmp ctest -V -R hung_runner) >"$scratch/killed.log" 2>&1 &
+ctest=$!
+helpers+=($ctest)
+
+# A run killed all the same, its supervisor too: the command's process group (which the
+# supervisor made) and then the supervisor. Left to the next run in BASE to clear.
+setsid "$wine_test" "$probe" >"$scratch/harsh.log" 2>&1 &
+supervisor=$!
+helpers+=($supervisor)
+
+hangs() { grep -qF "[ RUN      ] RunnerHangProbe.Hangs" "$1"; }
+for _ in $(seq 600); do hangs "$scratch/killed.log" && hangs "$scratch/harsh.log" && break; sleep 0.1; done
+# Streamed: what it printed is out before it ends.
+hangs "$scratch/killed.log" || fail "the killed CTest's test never reached the hang:"$'\n'"$(cat "$scratch/killed.log")"
+hangs "$scratch/harsh.log" || fail "the harshly killed run never reached the hang:"$'\n'"$(cat "$scratch/harsh.log")"
+
+[ -n "$(prefix_processes "$killed_base/run.")" ] || fail "no process of the killed CTest's run names its prefix"
+kill -KILL -- "-$ctest"
+for _ in $(seq 400); do
+  [ -z "$(prefix_processes "$killed_base/run.")" ] && [ -z "$(ls -A "$killed_base" | grep -vx template)" ] && break
+  sleep 0.1
+done
+left=$(ls -A "$killed_base" | grep -vx template)
+[ -z "$left" ] || fail "a CTest killed with its process group left in $killed_base: $left"
+pids=$(prefix_processes "$killed_base/run.")
+[ -z "$pids" ] || fail "a CTest killed with its process group left running:"$'\n'"$(ps -o pid=,args= -p "$pids")"
+
+command=$(pgrep -P "$supervisor" -f test-prefix.sh)
+[ -n "$command" ] || fail "the supervisor $supervisor runs no test-prefix.sh"
+run=$(tr '\0' '\n' 2>/dev/null <"/proc/$(pgrep -P "$command" | head -n 1)/environ" | sed -n 's/^WINEPREFIX=//p')
+[ -n "$run" ] || fail "the harshly killed run's runner names no prefix"
+if [ -f "$run/wineserver" ]; then
+  sockets=${TMPDIR:-/tmp}/$(cat "$run/wineserver")
+else
+  sockets=/run/user/$(id -u)/wine/$(printf 'server-%x-%x' "$(stat -c %d "$run")" "$(stat -c %i "$run")")
+fi
+[ -d "$sockets" ] || fail "the run's socket folder is not where it was looked for: $sockets"
+kill -KILL -- "-$command"
+kill -KILL "$supervisor"
+wait "$supervisor" 2>/dev/null
+[ -d "$run" ] || fail "the kill left no run folder, so the next run is not put to the test"
+out=$("$wine_test" "$probe" --gtest_filter=RunnerHangProbe.Passes 2>&1) ||
+  fail "the run after the killed one failed:"$'\n'"$out"
+left=$(left_of "$run" "$sockets")
+[ -z "$left" ] || fail "the killed run left behind, after the next run:"$'\n'"$left"
+
+wait "$stopped" && fail "CTest passed tests that hang:"$'\n'"$(cat "$scratch/ctest.log")"
 cat "$scratch/ctest.log"
 for test in hung_program hung_script; do
   block=$(block_of "$test" "$scratch/ctest.log")
@@ -77,47 +137,14 @@ for test in hung_program hung_script; do
   expect "[       OK ] RunnerHangProbe.Passes" "$block"
   expect "[ RUN      ] RunnerHangProbe.Hangs" "$block"
   expect "runner-hang-probe: on standard error before it hangs" "$block"
-  expect "run-owner: test-prefix.sh was stopped at the test's deadline after" "$block"
+  expect "supervisor: test-prefix.sh was stopped at the test's deadline after" "$block"
   expect "$margin s before the test's time-out of $timeout s" "$block"
-  expect "run-owner: it was inside the test RunnerHangProbe.Hangs" "$block"
+  expect "supervisor: it was inside the test RunnerHangProbe.Hangs" "$block"
   [ $test = hung_program ] && expect "runner_hang_probe.exe was stopped by SIGTERM" "$block"
-  left=$(left_of "$(run_named_in "$block")")
+  run=$(run_named_in "$block") || exit 1
+  left=$(left_of "$run")
   [ -z "$left" ] || fail "$test left behind:"$'\n'"$left"
 done
 left=$(ls -A "$tmp")
 [ -z "$left" ] || fail "left in the temporary folder: $left"
-
-# Killed all the same, with its process group, once it hangs: the run's group, which its
-# owner made, and the owner after it.
-setsid "$wine_test" "$probe" >"$scratch/killed.log" 2>&1 &
-owner=$!
-for _ in $(seq 300); do
-  grep -qF "[ RUN      ] RunnerHangProbe.Hangs" "$scratch/killed.log" && break
-  sleep 0.2
-done
-# Streamed: what it printed is out before it ends.
-expect "[ RUN      ] RunnerHangProbe.Hangs" "$(cat "$scratch/killed.log")"
-killed=$(ps -o pid=,sid= --ppid "$owner" | awk '$1 == $2 { print $1 }')
-[ -n "$killed" ] || fail "the owner $owner has no run in a session of its own"
-run=
-for pid in $(ps -o pid= -g "$killed"); do
-  run=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^WINEPREFIX=//p')
-  [ -n "$run" ] && break
-done
-[ -n "$run" ] || fail "no process of the run names its prefix"
-if [ -f "$run/wineserver" ]; then
-  sockets=${TMPDIR:-/tmp}/$(cat "$run/wineserver")
-else
-  sockets=/run/user/$(id -u)/wine/$(printf 'server-%x-%x' "$(stat -c %d "$run")" "$(stat -c %i "$run")")
-fi
-[ -d "$sockets" ] || fail "the run's socket folder is not where it was looked for: $sockets"
-kill -KILL -- "-$killed"
-killed=
-kill -KILL "$owner"
-wait "$owner" 2>/dev/null
-[ -d "$run" ] || fail "the kill left no run folder, so the next run is not put to the test"
-out=$("$wine_test" "$probe" --gtest_filter=RunnerHangProbe.Passes 2>&1) ||
-  fail "the run after the killed one failed:"$'\n'"$out"
-left=$(left_of "$run" "$sockets")
-[ -z "$left" ] || fail "the killed run left behind, after the next run:"$'\n'"$left"
 echo "a hung program is stopped and shown at its deadline, before CTest's; no run leaves anything"

@@ -1,5 +1,6 @@
 // A test program that hangs in its second case, having written a line to standard error:
-// the owner of its run must stop it at its deadline, name that case and show that line. Ten minutes, not for ever, so that a runner that fails to stop it does
+// the supervisor of its run must stop it at its deadline, name that case and show that line.
+// Ten minutes, not for ever, so that a runner that fails to stop it does
 // not leave it running for good.
 #include <gtest/gtest.h>
 
