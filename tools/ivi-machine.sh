@@ -50,14 +50,12 @@ while [ $# -gt 0 ]; do
 done
 [ $remove = no ] || { [ -z "$store" ] && [ -z "$dist" ]; } || usage
 
-named=no
-[ -n "${WINEPREFIX:-}" ] && named=yes
-WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
-case $WINEPREFIX in /*) ;; *) WINEPREFIX=$PWD/$WINEPREFIX ;; esac
-while [ "${#WINEPREFIX}" -gt 1 ] && [ "${WINEPREFIX%/}" != "$WINEPREFIX" ]; do WINEPREFIX=${WINEPREFIX%/}; done
-export WINEPREFIX
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
+named=no
+[ -n "${WINEPREFIX:-}" ] && named=yes
+qorb_path WINEPREFIX "${WINEPREFIX:-$root/build/windows/wineprefix}" || exit 1
+export WINEPREFIX
 
 manifest=$WINEPREFIX/.qorb-ivi-machine
 root_rel='drive_c/Program Files/IVI Foundation/IVI'
@@ -232,7 +230,7 @@ done
 [ -f "$store" ] && [ -r "$store" ] || fail "cannot read the store file $store"
 
 # The build's prefix is the project's; any other is the user's and is used only when named.
-if [ $named = no ] && [ -e "$WINEPREFIX" ] && [ ! -f "$WINEPREFIX/.qorb-made" ]; then
+if [ $named = no ] && [ -e "$WINEPREFIX" ] && ! qorb_made "$WINEPREFIX"; then
   refuse "$WINEPREFIX was not made by this project's tools; name it to lay it out: WINEPREFIX=$WINEPREFIX $0"
 fi
 own=(); [ $named = yes ] || own=(--own)

@@ -7,7 +7,7 @@
 #   - --remove takes back exactly what it added: the registry (HKLM\Software, with the
 #     classes, and the system environment) and the files of drive_c as they were before;
 #   - refuses, changing nothing, a prefix where other IVI components are (a table of cases);
-#   - refuses the build's prefix where the project did not make it;
+#   - refuses the build's prefix where the project did not make it, also with a copied mark;
 #   - --remove refuses while the IVI folders hold a file it did not add;
 #   - a layout that fails half-way (a stand-in that does not register) is taken back whole.
 # Says which case failed and what the tool said.
@@ -188,6 +188,12 @@ out=$(env -u WINEPREFIX "$tree/tools/ivi-machine.sh" "$dist" 2>&1); status=$?
 expect_status 3
 expect_text "was not made by this project's tools"
 [ "$(ls -A "$tree/build/windows/wineprefix")" = system.reg ] || fail "the refused prefix was changed"
+# A made-mark copied from a prefix the project made (here the test prefix's own) does not
+# make this one "made": the mark names another folder.
+qorb_place "$WINEPREFIX" >"$tree/build/windows/wineprefix/.qorb-made"
+out=$(env -u WINEPREFIX "$tree/tools/ivi-machine.sh" "$dist" 2>&1); status=$?
+expect_status 3
+expect_text "was not made by this project's tools"
 
 step "a layout that fails half-way is taken back whole"
 broken=$scratch/broken
