@@ -52,6 +52,7 @@ done
 
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
+qorb_python_found
 named=no
 [ -n "${WINEPREFIX:-}" ] && named=yes
 qorb_path WINEPREFIX "${WINEPREFIX:-$root/build/windows/wineprefix}" || exit 1
@@ -91,7 +92,7 @@ win_of() { local p=${1//\//\\}; printf 'C:%s\n' "${p#drive_c}"; }
 
 # reg_import: the operations on standard input (tools/ivi_machine_reg.py regfile) imported.
 reg_import() {
-  python3 "$root/tools/ivi_machine_reg.py" regfile "$WINEPREFIX/$scratch_rel/$scratch_name" ||
+  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" regfile "$WINEPREFIX/$scratch_rel/$scratch_name" ||
     return 1
   wine reg import "$scratch_win\\$scratch_name" </dev/null >"$out" 2>&1
   local rc=$?
@@ -103,7 +104,7 @@ reg_import() {
 path_value() {
   local text
   text=$(reg_export "$env_key") || return 1
-  python3 "$root/tools/ivi_machine_reg.py" value PATH <<<"$text"
+  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value PATH <<<"$text"
 }
 
 # regsvr32 FLAG... FILE: a server of Bin (un)registered by its Windows path.
@@ -172,7 +173,7 @@ take_back() {
     if [ ${#m_path[@]} -gt 0 ]; then
       text=$(path_value) || { echo "ivi-machine: cannot read the system Path" >&2; return 1; }
       { read -r kind; IFS= read -r old; } <<<"$text"
-      if new=$(python3 "$root/tools/ivi_machine_reg.py" path-remove "$old" "$bin_win"); then
+      if new=$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" path-remove "$old" "$bin_win"); then
         printf 'set\t%s\tPATH\t%s\t%s\n' "$env_key" "$kind" "$new"
       fi
     fi
@@ -307,7 +308,7 @@ lay_out() {
   record key "$standin_key"
   record path "$bin_win"
   local new_path
-  new_path=$(python3 "$root/tools/ivi_machine_reg.py" path-add "$path_old" "$bin_win") || return 1
+  new_path=$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" path-add "$path_old" "$bin_win") || return 1
   {
     for key in "$ivi_key" "$ivi32_key"; do
       printf 'set\t%s\t%s\tsz\t%s\n' "$key" IviStandardRootDir "$root_win" "$key" IviDataDir "$data_win" \
@@ -317,7 +318,7 @@ lay_out() {
     printf 'set\t%s\tPATH\t%s\t%s\n' "$env_key" "$path_kind" "$new_path"
   } | reg_import || return 1
   local text
-  text=$(reg_export "$ivi_key") && [ "$(python3 "$root/tools/ivi_machine_reg.py" value IviStandardRootDir <<<"$text" | sed -n 2p)" = "$root_win" ] ||
+  text=$(reg_export "$ivi_key") && [ "$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value IviStandardRootDir <<<"$text" | sed -n 2p)" = "$root_win" ] ||
     { echo "ivi-machine: the registry values were not written" >&2; return 1; }
   for name in "${servers[@]}"; do
     record server "$name"

@@ -70,6 +70,17 @@ qorb_place() { printf '%s\n%s\n' "$1" "$(stat -c '%d %i' -- "$1")"; }
 # of this project (wine-prefix.sh ensure --own) that made it.
 qorb_made() { [ "$(cat -- "$1/.qorb-made" 2>/dev/null)" = "$(qorb_place "$1")" ]; }
 
+# qorb_python_found: QORB_PYTHON names the interpreter that "python3" starts, found once and
+# exported, so that the tools this process starts find it too: a version manager's shim on
+# PATH (pyenv's) takes seconds a start on a busy machine, and the tools start Python often.
+# A QORB_PYTHON that names no executable file is found again.
+qorb_python_found() {
+  [ -n "${QORB_PYTHON:-}" ] && [ -f "$QORB_PYTHON" ] && [ -x "$QORB_PYTHON" ] && return 0
+  QORB_PYTHON=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null </dev/null)
+  [ -n "$QORB_PYTHON" ] && [ -f "$QORB_PYTHON" ] && [ -x "$QORB_PYTHON" ] || QORB_PYTHON=python3
+  export QORB_PYTHON
+}
+
 # Wine's own programs, as /proc/PID/exe names them beside its server: its loaders and servers.
 wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserver32 wineserver64 "
 
@@ -77,16 +88,17 @@ wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserve
 # (by the WINEPREFIX they were started with), one PID a line. No other program is one of
 # them, whatever its environment names.
 wine_prefix_processes() {
-  local server home pid exe
+  local server home pid exe environs=()
   [[ $1 == *$'\n'* ]] && return 1  # grep would split the pattern at it
   server=$(readlink -f "$(command -v wineserver)") || return 0
   home=${server%/*}
-  find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null |
-    while IFS=$'\t' read -r pid exe; do
-      exe=${exe% (deleted)}  # a Wine upgraded since it started
-      [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] || continue
-      grep -qzxF "WINEPREFIX=$1" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
-    done
+  while IFS=$'\t' read -r pid exe; do
+    exe=${exe% (deleted)}  # a Wine upgraded since it started
+    [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] && environs+=("$pid/environ")
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null)
+  # One grep for all of them: one a process took seconds on a busy machine with many.
+  [ ${#environs[@]} -eq 0 ] && return 0
+  grep -lzxF -- "WINEPREFIX=$1" "${environs[@]}" 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
 }
 
 # wine_stop_prefix DIR: the one way a prefix is stopped. Ends every Wine process of the

@@ -16,6 +16,7 @@ root=$1 dist=$2
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
+qorb_python_found
 scratch=${QORB_SCRATCH_DIR:-$(mktemp -d)}
 tool=$root/tools/ivi-machine.sh
 
@@ -62,7 +63,7 @@ typelib='HKCR\TypeLib\{47ED5120-A398-11D4-BA58-000064657374}'
 value_of() { # value_of KEY NAME: NAME's data under KEY
   local text
   text=$(reg_export "$1") || return 1
-  python3 "$root/tools/ivi_machine_reg.py" value "$2" <<<"$text" | sed -n 2p
+  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value "$2" <<<"$text" | sed -n 2p
 }
 
 step "before: the prefix as it was made"

@@ -32,6 +32,7 @@ case=$1 root=$2 dist=$3 package=$4 next_package=$5 client=$6 store=$7 answer=$8
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
+qorb_python_found
 scratch=${QORB_SCRATCH_DIR:-$(mktemp -d)}
 ivi="$WINEPREFIX/drive_c/Program Files/IVI Foundation/IVI"
 master="$WINEPREFIX/drive_c/ProgramData/IVI Foundation/IVI/IviConfigServerStandIn.store"
@@ -114,7 +115,7 @@ key_exists() { reg_export "$1" >/dev/null 2>&1; }
 # The add/remove programs entries whose DisplayName holds QORBRTDSimulator, one
 # "DisplayVersion Publisher" line each.
 arp_entries() {
-  reg_export "$uninstall_key" 2>/dev/null | python3 -c '
+  reg_export "$uninstall_key" 2>/dev/null | "$QORB_PYTHON" -c '
 import re, sys
 entries, current = {}, None
 for line in sys.stdin:
@@ -140,7 +141,7 @@ ivi_folders_kept() {
 # every value it held, still in the store with that value (the server may write out the
 # values it took as defaults).
 others_kept() {
-  python3 - "$scratch/store.before" "$master" <<'PY'
+  "$QORB_PYTHON" - "$scratch/store.before" "$master" <<'PY'
 import sys
 def sections(path):
     result, name = {}, None
@@ -208,7 +209,7 @@ driver_clsid() { reg_export "$progid\\CLSID" 2>/dev/null | sed -n 's/^@="\({.*}\
 version_of() { basename "$1" | sed -n 's/^QORBRTDSimulator-\(.*\)-x64\.msi$/\1/p'; }
 version=$(version_of "$package")
 next_version=$(version_of "$next_package")
-publisher=$(python3 -c 'import re,sys; print(re.search(r"\"CompanyName\", *\"([^\"]+)\"", open(sys.argv[1]).read()).group(1))' "$root/resources/version.rc")
+publisher=$("$QORB_PYTHON" -c 'import re,sys; print(re.search(r"\"CompanyName\", *\"([^\"]+)\"", open(sys.argv[1]).read()).group(1))' "$root/resources/version.rc")
 
 case $case in
   install)
