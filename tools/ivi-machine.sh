@@ -272,14 +272,21 @@ fi
 for tree in "$root_rel" "$data_rel"; do
   [ -e "$WINEPREFIX/$tree" ] && refuse "$(win_of "$tree") exists in $WINEPREFIX: IVI components are installed there"
 done
+# The keys are asked at once, a Wine start each, and the answers read in this order.
+checked=("$ivi_key" "$ivi32_key" "$store_class" "$driver_typelib" "$standin_key")
+asked=()
+for key in "${checked[@]}"; do exists "$key" & asked+=($!); done
+present=()
+for i in "${!checked[@]}"; do wait "${asked[i]}" && present+=("${checked[i]}"); done
+has() { [[ " ${present[*]} " == *" $1 "* ]]; }
 for key in "$ivi_key" "$ivi32_key"; do
-  exists "$key" && refuse "$key exists in $WINEPREFIX: the IVI Shared Components are installed there"
+  has "$key" && refuse "$key exists in $WINEPREFIX: the IVI Shared Components are installed there"
 done
-exists "$store_class" &&
+has "$store_class" &&
   refuse "an IVI Configuration Server is registered in $WINEPREFIX ($store_class; tools/register.sh -u takes back the stand-in it registered)"
-exists "$driver_typelib" &&
+has "$driver_typelib" &&
   refuse "an IVI driver type library is registered in $WINEPREFIX ($driver_typelib; tools/register.sh -u takes back the stand-in it registered)"
-exists "$standin_key" && refuse "$standin_key is set in $WINEPREFIX: its MasterLocation is someone's choice"
+has "$standin_key" && refuse "$standin_key is set in $WINEPREFIX: its MasterLocation is someone's choice"
 path=$(path_value) || fail "cannot read the system Path of $WINEPREFIX"
 { read -r path_kind; IFS= read -r path_old; } <<<"$path"
 
