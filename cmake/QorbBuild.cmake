@@ -9,6 +9,7 @@
 set(QORB_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 include(${CMAKE_CURRENT_LIST_DIR}/QorbShell.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/QorbDepfile.cmake)
 
 if(QORB_FLAVOUR STREQUAL "windows")
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)

@@ -37,10 +37,6 @@ usage() {
 }
 fail() { echo "ivi-machine: $*" >&2; exit 1; }
 refuse() { echo "ivi-machine: $*" >&2; exit 3; }
-# The interpreter itself, asked once: where python3 on PATH is a version manager's shim, each
-# start through it costs seconds on a busy machine, and the layout starts it five times.
-python=$(python3 -c 'import sys; print(sys.executable)') && [ -x "$python" ] ||
-  fail "cannot start python3"
 
 remove=no store= dist=
 while [ $# -gt 0 ]; do
@@ -54,14 +50,13 @@ while [ $# -gt 0 ]; do
 done
 [ $remove = no ] || { [ -z "$store" ] && [ -z "$dist" ]; } || usage
 
-named=no
-[ -n "${WINEPREFIX:-}" ] && named=yes
-WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
-case $WINEPREFIX in /*) ;; *) WINEPREFIX=$PWD/$WINEPREFIX ;; esac
-while [ "${#WINEPREFIX}" -gt 1 ] && [ "${WINEPREFIX%/}" != "$WINEPREFIX" ]; do WINEPREFIX=${WINEPREFIX%/}; done
-export WINEPREFIX
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
+qorb_python_found
+named=no
+[ -n "${WINEPREFIX:-}" ] && named=yes
+qorb_path WINEPREFIX "${WINEPREFIX:-$root/build/windows/wineprefix}" || exit 1
+export WINEPREFIX
 
 manifest=$WINEPREFIX/.qorb-ivi-machine
 root_rel='drive_c/Program Files/IVI Foundation/IVI'
@@ -97,7 +92,7 @@ win_of() { local p=${1//\//\\}; printf 'C:%s\n' "${p#drive_c}"; }
 
 # reg_import: the operations on standard input (tools/ivi_machine_reg.py regfile) imported.
 reg_import() {
-  "$python" "$root/tools/ivi_machine_reg.py" regfile "$WINEPREFIX/$scratch_rel/$scratch_name" ||
+  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" regfile "$WINEPREFIX/$scratch_rel/$scratch_name" ||
     return 1
   wine reg import "$scratch_win\\$scratch_name" </dev/null >"$out" 2>&1
   local rc=$?
@@ -109,7 +104,7 @@ reg_import() {
 path_value() {
   local text
   text=$(reg_export "$env_key") || return 1
-  "$python" "$root/tools/ivi_machine_reg.py" value PATH <<<"$text"
+  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value PATH <<<"$text"
 }
 
 # regsvr32 FLAG... FILE: a server of Bin (un)registered by its Windows path.
@@ -178,7 +173,7 @@ take_back() {
     if [ ${#m_path[@]} -gt 0 ]; then
       text=$(path_value) || { echo "ivi-machine: cannot read the system Path" >&2; return 1; }
       { read -r kind; IFS= read -r old; } <<<"$text"
-      if new=$("$python" "$root/tools/ivi_machine_reg.py" path-remove "$old" "$bin_win"); then
+      if new=$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" path-remove "$old" "$bin_win"); then
         printf 'set\t%s\tPATH\t%s\t%s\n' "$env_key" "$kind" "$new"
       fi
     fi
@@ -236,7 +231,7 @@ done
 [ -f "$store" ] && [ -r "$store" ] || fail "cannot read the store file $store"
 
 # The build's prefix is the project's; any other is the user's and is used only when named.
-if [ $named = no ] && [ -e "$WINEPREFIX" ] && [ ! -f "$WINEPREFIX/.qorb-made" ]; then
+if [ $named = no ] && [ -e "$WINEPREFIX" ] && ! qorb_made "$WINEPREFIX"; then
   refuse "$WINEPREFIX was not made by this project's tools; name it to lay it out: WINEPREFIX=$WINEPREFIX $0"
 fi
 own=(); [ $named = yes ] || own=(--own)
@@ -277,14 +272,21 @@ fi
 for tree in "$root_rel" "$data_rel"; do
   [ -e "$WINEPREFIX/$tree" ] && refuse "$(win_of "$tree") exists in $WINEPREFIX: IVI components are installed there"
 done
+# The keys are asked at once, a Wine start each, and the answers read in this order.
+checked=("$ivi_key" "$ivi32_key" "$store_class" "$driver_typelib" "$standin_key")
+asked=()
+for key in "${checked[@]}"; do exists "$key" & asked+=($!); done
+present=()
+for i in "${!checked[@]}"; do wait "${asked[i]}" && present+=("${checked[i]}"); done
+has() { [[ " ${present[*]} " == *" $1 "* ]]; }
 for key in "$ivi_key" "$ivi32_key"; do
-  exists "$key" && refuse "$key exists in $WINEPREFIX: the IVI Shared Components are installed there"
+  has "$key" && refuse "$key exists in $WINEPREFIX: the IVI Shared Components are installed there"
 done
-exists "$store_class" &&
+has "$store_class" &&
   refuse "an IVI Configuration Server is registered in $WINEPREFIX ($store_class; tools/register.sh -u takes back the stand-in it registered)"
-exists "$driver_typelib" &&
+has "$driver_typelib" &&
   refuse "an IVI driver type library is registered in $WINEPREFIX ($driver_typelib; tools/register.sh -u takes back the stand-in it registered)"
-exists "$standin_key" && refuse "$standin_key is set in $WINEPREFIX: its MasterLocation is someone's choice"
+has "$standin_key" && refuse "$standin_key is set in $WINEPREFIX: its MasterLocation is someone's choice"
 path=$(path_value) || fail "cannot read the system Path of $WINEPREFIX"
 { read -r path_kind; IFS= read -r path_old; } <<<"$path"
 
@@ -313,7 +315,7 @@ lay_out() {
   record key "$standin_key"
   record path "$bin_win"
   local new_path
-  new_path=$("$python" "$root/tools/ivi_machine_reg.py" path-add "$path_old" "$bin_win") || return 1
+  new_path=$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" path-add "$path_old" "$bin_win") || return 1
   {
     for key in "$ivi_key" "$ivi32_key"; do
       printf 'set\t%s\t%s\tsz\t%s\n' "$key" IviStandardRootDir "$root_win" "$key" IviDataDir "$data_win" \
@@ -323,7 +325,7 @@ lay_out() {
     printf 'set\t%s\tPATH\t%s\t%s\n' "$env_key" "$path_kind" "$new_path"
   } | reg_import || return 1
   local text
-  text=$(reg_export "$ivi_key") && [ "$("$python" "$root/tools/ivi_machine_reg.py" value IviStandardRootDir <<<"$text" | sed -n 2p)" = "$root_win" ] ||
+  text=$(reg_export "$ivi_key") && [ "$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value IviStandardRootDir <<<"$text" | sed -n 2p)" = "$root_win" ] ||
     { echo "ivi-machine: the registry values were not written" >&2; return 1; }
   for name in "${servers[@]}"; do
     record server "$name"

@@ -8,7 +8,7 @@
 # With --wine, PROGRAM runs under Wine in PREFIX (made when missing) with a wineserver
 # started inside the namespace: Wine's sockets are the wineserver's. PREFIX must serve
 # nothing else, since a wineserver of it left from an earlier run is stopped first; runs
-# on one PREFIX take turns (a lock on PREFIX itself, qorb_lock).
+# on one PREFIX take turns (PREFIX's lock, qorb_lock).
 # Owns the namespace and PREFIX's server in it; the run's processes and deadline are
 # tools/supervisor.py's, started here before anything else (before the wait for PREFIX),
 # where the caller has none. Stopped by a signal, it keeps PREFIX's lock until PREFIX's
@@ -87,7 +87,7 @@ fi
 . "$here/wine-env.sh"
 qorb_path prefix "$prefix" || exit 2
 export WINEPREFIX=$prefix
-# Made (or found ready) first: its lock is the folder. ensure leaves no server running.
+# Made (or found ready) first: its lock is inside it. ensure leaves no server of its own running.
 "$here/wine-prefix.sh" ensure --own || { echo "netns-run: cannot prepare $prefix" >&2; exit 1; }
 if ! qorb_lock 8 "$prefix" -n; then
   echo "netns-run: waiting for $prefix, which another run holds" >&2

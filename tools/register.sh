@@ -73,7 +73,8 @@ store_class_held() {
     3) return 1 ;;
     *) held_by="cannot read $store_class (reg export failed)"; return 2 ;;
   esac
-  if ! python3 "$root/tools/store_class_holder.py" "$store_class" <<<"$text" >"$verdict_file"; then
+  qorb_python_found
+  if ! "$QORB_PYTHON" "$root/tools/store_class_holder.py" "$store_class" <<<"$text" >"$verdict_file"; then
     held_by="cannot read $store_class (its export is no .reg text of the key)"
     return 2
   fi
@@ -92,13 +93,20 @@ store_class_held() {
 
 out=$(mktemp) && verdict_file=$(mktemp) || { echo "register: mktemp failed" >&2; exit 1; }
 trap 'rm -f "$out" "$verdict_file"' EXIT
+# The Windows names of the servers that DIST holds, asked of winepath at one start.
+declare -A windows_name
+present=()
+for name in "${servers[@]}"; do [ -f "$dist/$name" ] && present+=("$name"); done
+mapfile -t names < <(winepath -w "${present[@]/#/$dist/}" 2>/dev/null </dev/null)
+[ ${#names[@]} -eq ${#present[@]} ] || { echo "register: winepath failed for ${present[*]}" >&2; exit 1; }
+for i in "${!present[@]}"; do windows_name[${present[i]}]=${names[i]}; done
 status=0
 for name in "${servers[@]}"; do
   if [ ! -f "$dist/$name" ]; then
     echo "skipping $name: no such file in $dist"
     continue
   fi
-  path=$(winepath -w "$dist/$name" 2>/dev/null) || { echo "register: winepath failed for $name" >&2; exit 1; }
+  path=${windows_name[$name]}
   # Another server's class is left alone both ways. The stand-in's unregistration then
   # changes nothing and succeeds: who held the class is read before it. Its registration
   # fails, and regsvr32 exits 5 as for any failure of DllRegisterServer (3 and 4 are a DLL

@@ -19,8 +19,9 @@
 #                   Windows folder linked, with Wine's update of it switched off, since
 #                   that update rewrites the linked files in place; so a run costs a
 #                   fraction of a second and a few megabytes.
-# Locks are flocks on the folders they guard (qorb_lock): runs copy the template under a
-# shared lock on BASE, and it is replaced under the exclusive one; the old one is only
+# Locks are flocks on a file inside the folders they guard (qorb_lock), so that each goes
+# with its folder: runs copy the template under a shared lock of BASE, and it is replaced
+# under the exclusive one; the old one is only
 # unlinked, so the files that runs linked stay. Each run holds a lock on its folder, made
 # as BASE/new.XXXX and renamed once locked; a run folder whose lock nobody holds was left by
 # a run that was killed, and the next run stops its wineserver and removes it.
@@ -74,6 +75,8 @@ make_template() {
   local new=$1 inf
   if [ -n "$template_from" ]; then
     cp -al -- "$template_from/template" "$new" 2>/dev/null || { rm -rf -- "$new"; cp -a -- "$template_from/template" "$new"; }
+    # Not a link to SHARED's lock file: a lock of its own.
+    rm -f -- "$new/.qorb-lock"
     return
   fi
   WINEPREFIX=$new "$here/wine-prefix.sh" ensure --own || return 1
@@ -128,8 +131,9 @@ remove_stale_runs() {
 # rewrite are copied; the images and tables under drive_c/windows are hard links.
 clone() {
   local from=$base/template to=$1
-  # Not the name of the template's folder for server sockets: each prefix makes its own.
-  (cd "$from" && tar --exclude='./drive_c/windows' --exclude='./wineserver' -cf - .) |
+  # Not the name of the template's folder for server sockets: each prefix makes its own;
+  # nor the template's lock file, which would replace the run's own, held one.
+  (cd "$from" && tar --exclude='./drive_c/windows' --exclude='./wineserver' --exclude='./.qorb-lock' -cf - .) |
     (cd "$to" && tar -xf -) || return 1
   (cd "$from" && find drive_c/windows -type d -print0) | (cd "$to" && xargs -0 mkdir -p) || return 1
   (cd "$from" && find drive_c/windows -type f \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' \

@@ -1,6 +1,7 @@
 # Sourced: the environment every Wine run of this project uses (WINEPREFIX set by the caller),
 # and what the tools share about prefixes: the one path normaliser (qorb_path), the one lock
-# scheme (qorb_lock), and how a prefix is stopped and removed with its socket folder.
+# scheme (qorb_lock), the one meaning of "made" (qorb_made), and how a prefix is stopped and
+# removed with its socket folder.
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko prompts, and no menu entries or icons written to the user's desktop.
@@ -32,20 +33,53 @@ wine_output() {
     }' "$@"
 }
 
-# qorb_path VAR PATH: PATH as every tool names a folder, in VAR: absolute, without "." and
-# ".." or a trailing slash (Wine takes no other), links not followed. A name with a line feed
-# is refused: a command substitution would cut it and a pattern split at it (another folder).
+# qorb_path VAR PATH: PATH as every tool names a folder, in VAR: absolute, without "." or a
+# trailing slash (Wine takes no other), its last name not followed where it is a link. A
+# ".." is taken as the system takes it: from the folder that the names before it lead to,
+# links followed (a link's ".." is the parent of where it leads, not the folder holding the
+# link). A name with a line feed is refused: a command substitution would cut it and a
+# pattern split at it (another folder).
 qorb_path() {
-  case $2 in
+  local name=$2 parent last
+  case $name in
     '') echo "${0##*/}: an empty name names no folder" >&2; return 1 ;;
-    *$'\n'*) echo "${0##*/}: a name with a line feed is refused: $(printf '%q' "$2")" >&2; return 1 ;;
+    *$'\n'*) echo "${0##*/}: a name with a line feed is refused: $(printf '%q' "$name")" >&2; return 1 ;;
   esac
-  printf -v "$1" '%s' "$(realpath -s -m -- "$2")"
+  case /$name/ in
+    */../*)
+      name=${name%"${name##*[!/]}"} last=${name##*/}
+      case $last in
+        ..|.) printf -v "$1" '%s' "$(realpath -m -- "$name")" ;;
+        *) parent=$(realpath -m -- "$(dirname -- "$name")") && printf -v "$1" '%s/%s' "${parent%/}" "$last" ;;
+      esac ;;
+    *) printf -v "$1" '%s' "$(realpath -s -m -- "$name")" ;;
+  esac
 }
 
-# qorb_lock FD DIR FLOCK_OPTION...: the one lock scheme of the tools: a flock on the folder DIR
-# itself, opened on FD: no lock file to leave or to tell from a user's; it goes with DIR.
-qorb_lock() { eval "exec $1<\"\$2\"" && flock "${@:3}" "$1"; }
+# qorb_lock FD DIR FLOCK_OPTION...: the one lock scheme of the tools: a flock on the file
+# .qorb-lock inside the folder DIR, made where missing and opened for writing on FD (NFS
+# grants an exclusive flock only on a file open for writing, never on a folder). Being
+# inside DIR, it goes with DIR when DIR is renamed or removed.
+qorb_lock() { eval "exec $1<>\"\$2/.qorb-lock\"" && flock "${@:3}" "$1"; }
+
+# qorb_place DIR: what a made-mark (.qorb-made) of the folder DIR holds: its absolute path,
+# its device and inode, so that a copy or a move of the folder is not "made".
+qorb_place() { printf '%s\n%s\n' "$1" "$(stat -c '%d %i' -- "$1")"; }
+
+# qorb_made DIR: DIR holds a made-mark written for this very folder at this path, by a tool
+# of this project (wine-prefix.sh ensure --own) that made it.
+qorb_made() { [ "$(cat -- "$1/.qorb-made" 2>/dev/null)" = "$(qorb_place "$1")" ]; }
+
+# qorb_python_found: QORB_PYTHON names the interpreter that "python3" starts, found once and
+# exported, so that the tools this process starts find it too: a version manager's shim on
+# PATH (pyenv's) takes seconds a start on a busy machine, and the tools start Python often.
+# A QORB_PYTHON that names no executable file is found again.
+qorb_python_found() {
+  [ -n "${QORB_PYTHON:-}" ] && [ -f "$QORB_PYTHON" ] && [ -x "$QORB_PYTHON" ] && return 0
+  QORB_PYTHON=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null </dev/null)
+  [ -n "$QORB_PYTHON" ] && [ -f "$QORB_PYTHON" ] && [ -x "$QORB_PYTHON" ] || QORB_PYTHON=python3
+  export QORB_PYTHON
+}
 
 # Wine's own programs, as /proc/PID/exe names them beside its server: its loaders and servers.
 wine_binaries=" wine wine64 wine-preloader wine64-preloader wineserver wineserver32 wineserver64 "
@@ -63,8 +97,9 @@ wine_prefix_processes() {
     exe=${exe% (deleted)}  # a Wine upgraded since it started
     [ "${exe%/*}" = "$home" ] && [[ $wine_binaries == *" ${exe##*/} "* ]] && environs+=("$pid/environ")
   done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null)
-  [ ${#environs[@]} -eq 0 ] ||
-    grep -lzxF "WINEPREFIX=$1" "${environs[@]}" 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
+  # One grep for all of them: one a process took seconds on a busy machine with many.
+  [ ${#environs[@]} -eq 0 ] && return 0
+  grep -lzxF -- "WINEPREFIX=$1" "${environs[@]}" 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
 }
 
 # wine_stop_prefix DIR: the one way a prefix is stopped. Ends every Wine process of the

@@ -10,9 +10,9 @@
 # cannot be read is never taken for one without the key.
 reg_export() {
   local file said win status=1
-  file=$(mktemp) || return 1
+  file=$(reg_scratch) || return 1
   said=$(mktemp) || { rm -f "$file"; return 1; }
-  if win=$(winepath -w "$file" 2>/dev/null); then
+  if win=$(reg_scratch_name "$file"); then
     # reg's messages are in English: wine-env.sh sets the locale, whatever the caller's.
     if wine reg export "$1" "$win" /y </dev/null >"$said" 2>&1; then
       iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
@@ -23,4 +23,27 @@ reg_export() {
   fi
   rm -f "$file" "$said"
   return "$status"
+}
+
+# reg_scratch: a new empty file for reg to write, by its Unix name. In the prefix's own
+# temporary folder where its C: is its drive_c, as Wine makes it: its Windows name is then
+# known without a start of winepath (reg_scratch_name), which cost a second an export on a
+# busy machine. Elsewhere a file of mktemp's.
+reg_scratch() {
+  local temp=${WINEPREFIX:-}/drive_c/windows/temp
+  if [ -n "${WINEPREFIX:-}" ] && [ "$(readlink -- "$WINEPREFIX/dosdevices/c:")" = ../drive_c ] &&
+     [ -d "$temp" ] && [ ! -L "$temp" ]; then
+    mktemp -- "$temp/qorb-reg.XXXXXX"
+  else
+    mktemp
+  fi
+}
+
+# reg_scratch_name FILE: the Windows name of a file of reg_scratch's.
+reg_scratch_name() {
+  if [ "${1%/*}" = "${WINEPREFIX:-}/drive_c/windows/temp" ]; then
+    printf 'C:\\windows\\temp\\%s\n' "${1##*/}"
+  else
+    winepath -w "$1" 2>/dev/null
+  fi
 }

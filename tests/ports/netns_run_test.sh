@@ -125,10 +125,11 @@ lock_wait() {
   trap 'kill $holder 2>/dev/null; rm -rf "$work"' EXIT
   prefix=$work/prefix
   mkdir "$prefix" && touch "$prefix/.qorb-ready" || fail "cannot make $prefix"
-  (exec 8<"$prefix"; flock 8 && exec sleep 120) </dev/null >/dev/null 2>&1 &
+  # Another run's lock on the prefix (qorb_lock: the file .qorb-lock inside it).
+  (exec 8<>"$prefix/.qorb-lock"; flock 8 && exec sleep 120) </dev/null >/dev/null 2>&1 &
   holder=$!
-  for _ in $(seq 100); do flock -n "$prefix" true || break; sleep 0.05; done
-  flock -n "$prefix" true && fail "the other run's lock was never taken"
+  for _ in $(seq 100); do flock -n "$prefix/.qorb-lock" true || break; sleep 0.05; done
+  flock -n "$prefix/.qorb-lock" true && fail "the other run's lock was never taken"
   begin=$SECONDS
   out=$(QORB_TEST_TIMEOUT=30 "$script" --wine "$prefix" 40100 40163 true 2>&1 </dev/null)
   rc=$?

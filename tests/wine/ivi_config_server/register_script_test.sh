@@ -13,6 +13,8 @@ root=$1 dist=$2
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
+# Found once for every run of register.sh below.
+qorb_python_found
 
 class='HKCR\CLSID\{EBC90D48-10D2-4E40-AE35-C993E127B815}'
 driver='HKCR\QORBRTDSimulator.QORBRTDSimulator'

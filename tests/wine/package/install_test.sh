@@ -64,11 +64,8 @@ case=$1 root=$2 dist=$3 package=$4 next_package=$5 client=$6 store=$7 answer=$8
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
+qorb_python_found
 scratch=${QORB_SCRATCH_DIR:-$(mktemp -d)}
-# The interpreter itself, asked once: a version manager's shim for python3 on PATH costs
-# seconds a start on a busy machine.
-python=$(python3 -c 'import sys; print(sys.executable)') && [ -x "$python" ] ||
-  { echo "FAIL [$case] cannot start python3" >&2; exit 1; }
 ivi="$WINEPREFIX/drive_c/Program Files/IVI Foundation/IVI"
 master="$WINEPREFIX/drive_c/ProgramData/IVI Foundation/IVI/IviConfigServerStandIn.store"
 installed_files=(Bin/QORBRTDSimulator.dll Include/QORBRTDSimulator.h Lib_x64/msc/QORBRTDSimulator.lib
@@ -152,7 +149,7 @@ key_exists() { reg_export "$1" >/dev/null 2>&1; }
 # The add/remove programs entries whose DisplayName holds QORBRTDSimulator, one
 # "DisplayVersion Publisher" line each.
 arp_entries() {
-  reg_export "$uninstall_key" 2>/dev/null | "$python" -c '
+  reg_export "$uninstall_key" 2>/dev/null | "$QORB_PYTHON" -c '
 import re, sys
 entries, current = {}, None
 for line in sys.stdin:
@@ -179,7 +176,7 @@ ivi_folders_kept() {
 # values it took as defaults). With "released": a session's SoftwareModule that named this
 # driver's module must be gone (the uninstall sets it to none), its other values kept.
 others_kept() {
-  "$python" - "$scratch/store.before" "$master" "${1:-}" <<'PY'
+  "$QORB_PYTHON" - "$scratch/store.before" "$master" "${1:-}" <<'PY'
 import sys
 def sections(path):
     result, name = {}, None
@@ -286,7 +283,7 @@ released_state() {
   check "its logical name stays" eval 'section LogicalName RTD | grep -qx "Session *= *RtdBench"'
   check "the session holds no module" [ -z "$(session_module)" ]
 }
-file_version() { "$python" -c 'import sys; sys.path.insert(0, sys.argv[1]); import pe_version
+file_version() { "$QORB_PYTHON" -c 'import sys; sys.path.insert(0, sys.argv[1]); import pe_version
 print(pe_version.read_version(sys.argv[2])[0])' "$root/package" "$1"; }
 # No key below HKLM\Software\Classes (HKCR) names the driver any more, but for the
 # installer's own records of the product (Classes\Installer).
@@ -303,7 +300,7 @@ no_com_registration() {
 program_runs=0
 run_command() {
   local args out
-  args=$("$python" "$here/package_runs.py" "${3:-$package}" "$1" "$2") ||
+  args=$("$QORB_PYTHON" "$here/package_runs.py" "${3:-$package}" "$1" "$2") ||
     { echo "$2 runs no command in a $1" >&2; return 1; }
   program_runs=$((program_runs + 1))
   out=$scratch/program.$program_runs.out
@@ -337,7 +334,7 @@ snapshot() {
 # bookkeeping that any program run changes. (Wine's msiexec leaves the empty keys
 # Classes\Installer\Features, Products and UpgradeCodes, which Windows has from the start.)
 registry_as_before() {
-  "$python" - "$scratch/registry.before" "$scratch/registry.after" <<'PY'
+  "$QORB_PYTHON" - "$scratch/registry.before" "$scratch/registry.after" <<'PY'
 import re, sys
 OWN = re.compile(r"^\[HKEY_(LOCAL_MACHINE|CURRENT_USER)\\Software\\(Wow6432Node\\)?"
                  r"(Microsoft\\Windows\\CurrentVersion\\Installer|Microsoft\\Installer|Classes\\Installer|"
@@ -371,7 +368,7 @@ html_help_key='HKLM\Software\Microsoft\Windows\HTML Help'
 # (its path as the export of KEY writes it, after the root; "*" matches any text) in that
 # export, unescaped.
 reg_value() {
-  reg_export "$1" 2>/dev/null | python3 -c '
+  reg_export "$1" 2>/dev/null | "$QORB_PYTHON" -c '
 import fnmatch, sys
 section, name = sys.argv[1].lower(), sys.argv[2]
 current = None
@@ -398,7 +395,7 @@ version_of() { basename "$1" | sed -n 's/^QORBRTDSimulator-\(.*\)-x64\.msi$/\1/p
 version=$(version_of "$package")
 next_version=$(version_of "$next_package")
 here=$(cd "$(dirname "$0")" && pwd)
-publisher=$("$python" -c 'import re,sys; print(re.search(r"\"CompanyName\", *\"([^\"]+)\"", open(sys.argv[1]).read()).group(1))' "$root/resources/version.rc")
+publisher=$("$QORB_PYTHON" -c 'import re,sys; print(re.search(r"\"CompanyName\", *\"([^\"]+)\"", open(sys.argv[1]).read()).group(1))' "$root/resources/version.rc")
 
 case $case in
   install)
@@ -623,7 +620,7 @@ case $case in
     layout
     # The same publisher's older version, copied into Bin by hand (the manual route).
     older=$(echo "$version" | awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3 - 1, $4 }')
-    "$python" "$root/package/pe_version.py" stamp "$dist/QORBRTDSimulator.dll" \
+    "$QORB_PYTHON" "$root/package/pe_version.py" stamp "$dist/QORBRTDSimulator.dll" \
       "$ivi/Bin/QORBRTDSimulator.dll" "$older" || give_up "cannot make the older DLL"
     check "install succeeds" install "$package" || show_log
     check "the DLL in Bin is the package's" cmp -s "$dist/QORBRTDSimulator.dll" "$ivi/Bin/QORBRTDSimulator.dll"

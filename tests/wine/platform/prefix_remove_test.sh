@@ -6,7 +6,10 @@
 # (this script is called again inside one, with the case to play); `ensure` runs with the
 # stand-ins of STANDIN for Wine; SCRATCH holds folders that the project did not make.
 # The table of `remove` cases takes a Wine prefix only on strong evidence and refuses the
-# names that would take more than the prefix, saying why; a failed removal fails.
+# names that would take more than the prefix, saying why: also one with a mount inside (in a
+# mount namespace of its own, skipped, saying so, where the system makes none), and one
+# whose lock another run holds (`stop` too); a ".." is taken as the system takes it; a
+# failed removal fails. The run's own prefix, locked by its run, is "in use".
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -23,17 +26,25 @@ alive() {
 # the Wine commands below are given.
 marked() { grep -lzxF "QORB_REMOVE_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
 
-# play TOOL HOW, in a run folder (WINEPREFIX): a wineserver of the test's own, a Wine
-# program, and a `sleep` that names the prefix. With "orphans" the server is killed and the
-# program stopped, so that no server ends it: only remove can. Then remove the prefix.
+# play TOOL HOW COPY, in a run folder (WINEPREFIX): the run's prefix, whose lock its run
+# holds, is refused as in use; COPY, a linked copy of it, gets a wineserver of the test's
+# own, a Wine program, and a `sleep` that names the prefix. With "orphans" the server is
+# killed and the program stopped, so that no server ends it: only remove can. Then remove
+# the copy.
 play() {
   local tool=$1 how=$2 server program='' pid deadline sockets wine_processes
-  mark="$$.$RANDOM" sleeper=
+  mark="$$.$RANDOM" sleeper= copy=$3
   # What this case started ends with it, whatever remove left.
-  trap 'kill -9 $(marked) $sleeper 2>/dev/null' EXIT
+  trap 'kill -9 $(marked) $sleeper 2>/dev/null; rm -rf -- "$copy"' EXIT
   . "$(dirname "$tool")/wine-env.sh"
-  sockets=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
-  wine_stop_prefix "$WINEPREFIX"
+  "$tool" remove "$WINEPREFIX" 2>"$copy.err" && fail "remove took the prefix its run holds ($how)"
+  grep -q 'in use' "$copy.err" || fail "remove of the prefix its run holds does not say 'in use': $(cat "$copy.err") ($how)"
+  [ -f "$WINEPREFIX/system.reg" ] || fail "a refused remove took something of the run's prefix ($how)"
+  rm -f -- "$copy.err"
+  # The copy: its own lock and socket folder, not links to the run's.
+  cp -al -- "$WINEPREFIX" "$copy" && rm -f -- "$copy/.qorb-lock" "$copy/wineserver" ||
+    fail "cannot copy the run's prefix ($how)"
+  export WINEPREFIX=$copy
   QORB_REMOVE_TEST=$mark wineserver -f -p </dev/null >/dev/null 2>&1 &
   server=$!
   QORB_REMOVE_TEST=$mark wine ping -n 600 127.0.0.1 </dev/null >/dev/null 2>&1 &
@@ -45,6 +56,7 @@ play() {
     [ -n "$program" ] || sleep 0.2
   done
   [ -n "$program" ] || fail "the Wine program did not start within 60 s ($how)"
+  sockets=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
   env WINEPREFIX="$WINEPREFIX" sleep 600 </dev/null >/dev/null 2>&1 &
   sleeper=$!
   if [ "$how" = orphans ]; then
@@ -67,7 +79,7 @@ play() {
 }
 
 if [ "${1:-}" = --play ]; then
-  play "$3" "$2"
+  play "$3" "$2" "$4"
   exit
 fi
 
@@ -110,6 +122,36 @@ case_rm_fails() {
   prefix_like "$case_dir/p" && mkdir -p "$case_dir/bin" && printf '#!/bin/sh\nexit 1\n' >"$case_dir/bin/rm" &&
     chmod +x "$case_dir/bin/rm" && PATH=$case_dir/bin:$PATH "$tool" remove "$case_dir/p"
 }
+case_dotdot() {
+  mkdir -p "$case_dir/a/b" && ln -s a/b "$case_dir/lnk" && prefix_like "$case_dir/a/p2" && prefix_like "$case_dir/p2" &&
+    "$tool" remove "$case_dir/lnk/../p2"
+}
+# mounted WHAT ON CMD...: CMD run in a mount namespace of its own where WHAT is bound on ON.
+mounted() {
+  unshare -rm sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' - "$@"
+}
+case_mount_inside() {
+  prefix_like "$case_dir/p" && mkdir -p "$case_dir/p/drive_c/data" "$case_dir/users" &&
+    echo "a user's" >"$case_dir/users/file" &&
+    mounted "$case_dir/users" "$case_dir/p/drive_c/data" "$tool" remove "$case_dir/p"
+}
+case_mount_at() { prefix_like "$case_dir/p" && mounted "$case_dir/p" "$case_dir/p" "$tool" remove "$case_dir/p"; }
+# locked CMD...: CMD run while another process holds the lock of $case_dir/p.
+locked() {
+  local holder status
+  (. "$(dirname "$tool")/wine-env.sh" && qorb_lock 8 "$case_dir/p" && : >"$case_dir/held" && exec sleep 60) \
+    </dev/null >/dev/null 2>&1 &
+  holder=$!
+  for _ in $(seq 200); do [ -e "$case_dir/held" ] && break; sleep 0.05; done
+  [ -e "$case_dir/held" ] || { kill $holder; echo "the lock was never taken" >&2; return 99; }
+  "$@"
+  status=$?
+  kill $holder
+  wait $holder 2>/dev/null
+  return $status
+}
+case_locked() { prefix_like "$case_dir/p" && locked "$tool" remove "$case_dir/p"; }
+case_stop_locked() { prefix_like "$case_dir/p" && WINEPREFIX=$case_dir/p locked "$tool" stop; }
 # case | status (0 or fail) | what stays ("-" for nothing but what the case kept) | what goes | the reason said
 table=(
   "system_reg_only|fail|p/system.reg|-|not a Wine prefix"
@@ -122,7 +164,17 @@ table=(
   "home|fail|p/system.reg|-|it is or holds HOME"
   "holds_home|fail|p/system.reg|-|it is or holds HOME"
   "rm_fails|fail|p/system.reg|-|could not remove all of"
+  "dotdot|0|p2/system.reg|a/p2|-"
+  "mount_inside|fail|users/file|-|p/drive_c/data)"
+  "mount_at|fail|p/system.reg|-|it is or holds a mount point"
+  "locked|fail|p/system.reg|-|in use"
+  "stop_locked|fail|p/system.reg|-|in use"
 )
+# A mount namespace of its own, where the system makes one for this user.
+if ! unshare -rm true 2>/dev/null; then
+  echo "skipped: remove with a mount inside or at the prefix: this system makes no private mount namespace here (unshare -rm)"
+  for row in "${!table[@]}"; do [[ ${table[row]} == mount_* ]] && unset "table[row]"; done
+fi
 for row in "${table[@]}"; do
   IFS='|' read -r name want stays goes reason <<<"$row"
   case_dir=$scratch/case-$name
@@ -175,5 +227,6 @@ PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" remove 2>/dev/null && fail "a 
 echo "ensure marks the prefixes it makes at the project's places, and only those are removed unnamed"
 
 for how in orphans running; do
-  "$test_prefix" "$base" "$here/prefix_remove_test.sh" --play "$how" "$tool" || fail "the case '$how' failed"
+  "$test_prefix" "$base" "$here/prefix_remove_test.sh" --play "$how" "$tool" "$scratch/play-$how" ||
+    fail "the case '$how' failed"
 done

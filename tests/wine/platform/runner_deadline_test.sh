@@ -45,7 +45,7 @@ prefix_processes() {
 # meanwhile); SOCKETS, where given, is its server's socket folder.
 left_of() {
   local run=$1 sockets=${2:-} pids
-  { flock -w 60 8; } 2>/dev/null 8<"$run"
+  { flock -w 60 8; } 2>/dev/null 8<"$run/.qorb-lock"
   [ -e "$run" ] && echo "its folder $run"
   [ -n "$sockets" ] && [ -e "$sockets" ] && echo "its socket folder $sockets"
   pids=$(grep -lzxF "WINEPREFIX=$run" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | paste -sd,)

@@ -27,13 +27,13 @@ helpers+=($orphan)
 
 # A run that is still running: it holds its lock.
 live=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"
-(exec 6<"$live"; flock 6 && exec sleep 600) </dev/null >/dev/null 2>&1 &
+(exec 6<>"$live/.qorb-lock"; flock 6 && exec sleep 600) </dev/null >/dev/null 2>&1 &
 helpers+=($!)
 for _ in $(seq 100); do
-  flock -n "$live" true || break
+  flock -n "$live/.qorb-lock" true || break
   sleep 0.05
 done
-flock -n "$live" true && fail "the live run's lock was never taken"
+flock -n "$live/.qorb-lock" true && fail "the live run's lock was never taken"
 
 # Folders of runs that had not locked them yet: one left long ago, one just made.
 old=$(mktemp -d "$base/new.XXXXXX") && touch -d '-5 min' "$old"

@@ -1,0 +1,2 @@
+#define SECOND_BUILD 1
+int second_build();
