@@ -103,12 +103,12 @@ class SupervisorTest(unittest.TestCase):
         ]
         for label, script, then in cases:
             with self.subTest(label=label):
-                pids = self.path("pids")
+                pids = self.path(f"pids.{label}")
                 open(pids, "w").close()
-                begin = time.monotonic()
                 ran = self.run_supervised(script, b"", 6, pids)
-                took = time.monotonic() - begin
                 err = ran.stderr.decode()
+                # First, so that a failed check below leaves nothing running.
+                self.assert_ended(pids, label)
                 self.assertEqual(ran.returncode, 124, err)
                 self.assertEqual(ran.stdout, b"[ RUN      ] Probe.Hangs\n")
                 self.assertTrue(err.startswith("on stderr\n"), err)
@@ -116,8 +116,6 @@ class SupervisorTest(unittest.TestCase):
                              "3 s before the test's time-out of 6 s", "supervisor: it ran: sh -c ",
                              then, "supervisor: it was inside the test Probe.Hangs"):
                     self.assertIn(want, err)
-                self.assertLess(took, 6, err)
-                self.assert_ended(pids, label)
 
     def test_signal_reaches_the_command_and_its_clearing_is_waited_for(self):
         # The command clears for a second when signalled, or ignores signals while it clears

@@ -101,10 +101,10 @@ hangs "$scratch/harsh.log" || fail "the harshly killed run never reached the han
 [ -n "$(prefix_processes "$killed_base/run.")" ] || fail "no process of the killed CTest's run names its prefix"
 kill -KILL -- "-$ctest"
 for _ in $(seq 400); do
-  [ -z "$(prefix_processes "$killed_base/run.")" ] && [ -z "$(ls -A "$killed_base" | grep -vx template)" ] && break
+  [ -z "$(prefix_processes "$killed_base/run.")" ] && [ -z "$(ls -A "$killed_base" | grep -vx -e template -e .qorb-lock)" ] && break
   sleep 0.1
 done
-left=$(ls -A "$killed_base" | grep -vx template)
+left=$(ls -A "$killed_base" | grep -vx -e template -e .qorb-lock)  # the base's own lock stays with it
 [ -z "$left" ] || fail "a CTest killed with its process group left in $killed_base: $left"
 pids=$(prefix_processes "$killed_base/run.")
 [ -z "$pids" ] || fail "a CTest killed with its process group left running:"$'\n'"$(ps -o pid=,args= -p "$pids")"
