@@ -20,6 +20,7 @@
 #include "capi/driver_declarations.h"
 #include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
+#include "tests/paths/current_folder.h"
 #include "tests/paths/loaded_dll.h"
 #include "tests/paths/path_spellings.h"
 #include "tests/paths/windows_path.h"
@@ -87,26 +88,6 @@ class PathVariable {
 
  private:
   std::wstring saved_;
-};
-
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const std::wstring& folder) {
-    wchar_t saved[MAX_PATH * 2] = L"";
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, saved);
-    if (length > 0 && length < MAX_PATH * 2) saved_ = saved;
-    changed_ = !saved_.empty() && SetCurrentDirectoryW(folder.c_str());
-  }
-  ~CurrentFolder() {
-    if (changed_) SetCurrentDirectoryW(saved_.c_str());
-  }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-  bool Changed() const { return changed_; }
-
- private:
-  std::wstring saved_;
-  bool changed_ = false;
 };
 
 // A DLL of another kind under the component's name, in a folder of its own below the
@@ -304,7 +285,7 @@ TEST_F(CFunctionsWithoutComponent, ComponentWithoutItsFunctionsIsNamed) {
 // names, is not taken: either could be anyone's.
 TEST_F(CFunctionsWithoutComponent, CurrentFolderAndRelativePathAreNotSearched) {
   CurrentFolder current(ComponentFolder());
-  ASSERT_TRUE(current.Changed()) << "cannot enter " << Utf8Path(ComponentFolder());
+  ASSERT_TRUE(current.set()) << "cannot enter " << Utf8Path(ComponentFolder());
   PathVariable path(L".;" + PathVariable::Read());
   ViSession vi = VI_NULL;
   EXPECT_EQ(QORBRTDSimulator_InitWithOptions(const_cast<char*>("TCPIP0::simulated::INSTR"), VI_FALSE, VI_FALSE,
