@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "capi/driver_declarations.h"
-#include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
 #include "tests/paths/current_folder.h"
 #include "tests/paths/loaded_dll.h"
 #include "tests/paths/path_spellings.h"
 #include "tests/paths/windows_path.h"
 #include "tests/wine/com_module/server_footprint.h"
+#include "tests/wine/com_module/working_driver.h"
 
 namespace {
 
@@ -156,15 +156,7 @@ TEST_F(RegistrationWithoutComponent, RegistersServesComAndUnregisters) {
     ASSERT_EQ(CoCreateInstance(CLSID_QORBRTDSimulator, nullptr, CLSCTX_INPROC_SERVER, IID_IQORBRTDSimulator,
                                driver.OutVoid()),
               S_OK);
-    const ComBstr resource = ComBstr::Copy(L"TCPIP0::127.0.0.1::INSTR");
-    const ComBstr options = ComBstr::Copy(L"Simulate=True, DriverSetup=slots=(1=rtd)");
-    ASSERT_EQ(driver->Initialize(resource.Get(), VARIANT_FALSE, VARIANT_FALSE, options.Get()), S_OK);
-    ComPtr<IIviDriverIdentity> identity;
-    ASSERT_EQ(driver->get_Identity(identity.Out()), S_OK);
-    ComBstr revision;
-    EXPECT_EQ(identity->get_Revision(revision.Out()), S_OK);
-    EXPECT_EQ(revision.ToNarrow(CP_UTF8), "3.13.11.0");
-    EXPECT_EQ(driver->Close(), S_OK);
+    ExpectWorkingDriver(driver.Get());
   }
   CoUninitialize();
 
