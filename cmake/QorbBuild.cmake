@@ -163,6 +163,19 @@ function(qorb_module_definition target def)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})
 endfunction()
 
+# qorb_typelib_tool(name dir): a console program of the Windows build from the sources of
+# dir, which the build runs under Wine to read or write a type library through the
+# system's type-library functions; wide-character entry point, the source tree on its
+# include path.
+function(qorb_typelib_tool name dir)
+  qorb_glob(sources ${dir} *.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${QORB_WARNINGS} -municode)
+  target_link_options(${name} PRIVATE -municode)
+  target_link_libraries(${name} PRIVATE oleaut32 ole32 uuid)
+endfunction()
+
 # qorb_windows_path(target NAME file): NAME in the target's sources is the path by which a
 # Windows program of this build names `file` under Wine ("Z:" and the Unix path), as a
 # wide string literal; tests/paths/windows_path.h (on the target's include path with the

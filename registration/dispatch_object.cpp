@@ -49,6 +49,26 @@ TYPEATTR* AttributesOf(ITypeInfo* info) {
   return SUCCEEDED(info->GetTypeAttr(&attributes)) ? attributes : nullptr;
 }
 
+// How many interfaces the class lists; none when its attributes cannot be read.
+WORD ImplementedCount(ITypeInfo* classInfo) {
+  TYPEATTR* attributes = AttributesOf(classInfo);
+  if (attributes == nullptr) return 0;
+  const WORD count = attributes->cImplTypes;
+  classInfo->ReleaseTypeAttr(attributes);
+  return count;
+}
+
+// The type information of the class's interface at `position`; empty when it cannot be read.
+ComPtr<ITypeInfo> ImplementedInterface(ITypeInfo* classInfo, UINT position) {
+  HREFTYPE reference = 0;
+  ComPtr<ITypeInfo> info;
+  if (FAILED(classInfo->GetRefTypeOfImplType(position, &reference)) ||
+      FAILED(classInfo->GetRefTypeInfo(reference, info.Out()))) {
+    return ComPtr<ITypeInfo>();
+  }
+  return info;
+}
+
 // The type information of the object's class: its own answer, else the class of the type
 // library that describes its default interface and lists that interface.
 ComPtr<ITypeInfo> ClassInfoOf(IDispatch* object) {
@@ -77,17 +97,10 @@ ComPtr<ITypeInfo> ClassInfoOf(IDispatch* object) {
         FAILED(library->GetTypeInfo(i, candidate.Out()))) {
       continue;
     }
-    TYPEATTR* classAttributes = AttributesOf(candidate.Get());
-    if (classAttributes == nullptr) continue;
-    const WORD implemented = classAttributes->cImplTypes;
-    candidate->ReleaseTypeAttr(classAttributes);
+    const WORD implemented = ImplementedCount(candidate.Get());
     for (UINT j = 0; j < implemented; ++j) {
-      HREFTYPE reference = 0;
-      ComPtr<ITypeInfo> interfaceInfo;
-      if (FAILED(candidate->GetRefTypeOfImplType(j, &reference)) ||
-          FAILED(candidate->GetRefTypeInfo(reference, interfaceInfo.Out()))) {
-        continue;
-      }
+      const ComPtr<ITypeInfo> interfaceInfo = ImplementedInterface(candidate.Get(), j);
+      if (!interfaceInfo) continue;
       TYPEATTR* interfaceAttributes = AttributesOf(interfaceInfo.Get());
       if (interfaceAttributes == nullptr) continue;
       const bool lists = IsEqualIID(interfaceAttributes->guid, defaultId) != 0;
@@ -104,17 +117,10 @@ ComPtr<ITypeInfo> ClassInfoOf(IDispatch* object) {
 bool FindInClass(IDispatch* object, const wchar_t* name, Member* member) {
   const ComPtr<ITypeInfo> classInfo = ClassInfoOf(object);
   if (!classInfo) return false;
-  TYPEATTR* classAttributes = AttributesOf(classInfo.Get());
-  if (classAttributes == nullptr) return false;
-  const WORD implemented = classAttributes->cImplTypes;
-  classInfo->ReleaseTypeAttr(classAttributes);
+  const WORD implemented = ImplementedCount(classInfo.Get());
   for (UINT j = 0; j < implemented; ++j) {
-    HREFTYPE reference = 0;
-    ComPtr<ITypeInfo> info;
-    if (FAILED(classInfo->GetRefTypeOfImplType(j, &reference)) ||
-        FAILED(classInfo->GetRefTypeInfo(reference, info.Out()))) {
-      continue;
-    }
+    ComPtr<ITypeInfo> info = ImplementedInterface(classInfo.Get(), j);
+    if (!info) continue;
     TYPEATTR* attributes = AttributesOf(info.Get());
     if (attributes == nullptr) continue;
     const IID interfaceId = attributes->guid;

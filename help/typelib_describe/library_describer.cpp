@@ -4,6 +4,7 @@
 
 #include "com/typelib_link/scoped_bstr.h"
 #include "com/typelib_link/scoped_type_data.h"
+#include "platform/com_support/com_ptr.h"
 
 namespace qorb::help {
 
@@ -13,23 +14,6 @@ using typelib_link::ScopedTypeAttr;
 using typelib_link::ScopedVarDesc;
 
 namespace {
-
-// Releases the interface it holds; the describer only borrows what it reads.
-template <typename T>
-class Held {
- public:
-  Held() = default;
-  ~Held() {
-    if (p_) p_->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T** out() { return &p_; }
-  T* get() const { return p_; }
-
- private:
-  T* p_ = nullptr;
-};
 
 std::wstring Name(ITypeInfo* info, MEMBERID member = MEMBERID_NIL) {
   ScopedBstr name;
@@ -59,11 +43,11 @@ const wchar_t* InvokeText(INVOKEKIND kind) {
 }
 
 std::wstring LibraryName(ITypeInfo* info) {
-  Held<ITypeLib> lib;
+  ComPtr<ITypeLib> lib;
   UINT index = 0;
   ScopedBstr name;
-  if (FAILED(info->GetContainingTypeLib(lib.out(), &index)) ||
-      FAILED(lib.get()->GetDocumentation(-1, name.out(), nullptr, nullptr, nullptr)))
+  if (FAILED(info->GetContainingTypeLib(lib.Out(), &index)) ||
+      FAILED(lib.Get()->GetDocumentation(-1, name.out(), nullptr, nullptr, nullptr)))
     return L"?";
   return name.c_str();
 }
@@ -75,9 +59,9 @@ std::wstring TypeText(ITypeInfo* info, const TYPEDESC& type) {
     case VT_PTR: return TypeText(info, *type.lptdesc) + L"*";
     case VT_SAFEARRAY: return L"SAFEARRAY(" + TypeText(info, *type.lptdesc) + L")";
     case VT_USERDEFINED: {
-      Held<ITypeInfo> referenced;
-      if (FAILED(info->GetRefTypeInfo(type.hreftype, referenced.out()))) return L"?";
-      return Name(referenced.get());
+      ComPtr<ITypeInfo> referenced;
+      if (FAILED(info->GetRefTypeInfo(type.hreftype, referenced.Out()))) return L"?";
+      return Name(referenced.Get());
     }
     case VT_BOOL: return L"VARIANT_BOOL";
     case VT_I2: return L"short";
@@ -143,22 +127,22 @@ void LibraryDescriber::Documentation(ITypeInfo* info, MEMBERID member) {
 }
 
 HRESULT LibraryDescriber::Type(UINT index) {
-  Held<ITypeInfo> info;
-  HRESULT hr = library_->GetTypeInfo(index, info.out());
+  ComPtr<ITypeInfo> info;
+  HRESULT hr = library_->GetTypeInfo(index, info.Out());
   if (FAILED(hr)) return hr;
-  ScopedTypeAttr attr(info.get());
-  if (FAILED(hr = info.get()->GetTypeAttr(attr.out()))) return hr;
+  ScopedTypeAttr attr(info.Get());
+  if (FAILED(hr = info.Get()->GetTypeAttr(attr.out()))) return hr;
   json_.BeginObject();
   json_.Key("kind");
   json_.Text(KindText(attr->typekind));
-  Documentation(info.get(), MEMBERID_NIL);
+  Documentation(info.Get(), MEMBERID_NIL);
   wchar_t guid[40] = L"";
   StringFromGUID2(attr->guid, guid, 40);
   json_.Key("guid");
   json_.Text(guid);
-  if (attr->typekind == TKIND_ENUM) hr = Values(info.get(), *attr);
-  if (attr->typekind == TKIND_INTERFACE) hr = Functions(info.get(), *attr);
-  if (attr->typekind == TKIND_COCLASS) hr = Implemented(info.get(), *attr);
+  if (attr->typekind == TKIND_ENUM) hr = Values(info.Get(), *attr);
+  if (attr->typekind == TKIND_INTERFACE) hr = Functions(info.Get(), *attr);
+  if (attr->typekind == TKIND_COCLASS) hr = Implemented(info.Get(), *attr);
   json_.EndObject();
   return hr;
 }
@@ -187,11 +171,11 @@ HRESULT LibraryDescriber::Values(ITypeInfo* info, const TYPEATTR& attr) {
 HRESULT LibraryDescriber::Functions(ITypeInfo* info, const TYPEATTR& attr) {
   if (attr.cImplTypes > 0) {
     HREFTYPE base_ref = 0;
-    Held<ITypeInfo> base;
+    ComPtr<ITypeInfo> base;
     if (SUCCEEDED(info->GetRefTypeOfImplType(0, &base_ref)) &&
-        SUCCEEDED(info->GetRefTypeInfo(base_ref, base.out()))) {
+        SUCCEEDED(info->GetRefTypeInfo(base_ref, base.Out()))) {
       json_.Key("base");
-      json_.Text(Name(base.get()).c_str());
+      json_.Text(Name(base.Get()).c_str());
     }
   }
   json_.Key("functions");
@@ -247,17 +231,17 @@ HRESULT LibraryDescriber::Implemented(ITypeInfo* info, const TYPEATTR& attr) {
   json_.BeginArray();
   for (UINT i = 0; i < attr.cImplTypes; ++i) {
     HREFTYPE ref = 0;
-    Held<ITypeInfo> implemented;
+    ComPtr<ITypeInfo> implemented;
     INT flags = 0;
     HRESULT hr = info->GetRefTypeOfImplType(i, &ref);
-    if (SUCCEEDED(hr)) hr = info->GetRefTypeInfo(ref, implemented.out());
+    if (SUCCEEDED(hr)) hr = info->GetRefTypeInfo(ref, implemented.Out());
     if (SUCCEEDED(hr)) hr = info->GetImplTypeFlags(i, &flags);
     if (FAILED(hr)) return hr;
     json_.BeginObject();
     json_.Key("name");
-    json_.Text(Name(implemented.get()).c_str());
+    json_.Text(Name(implemented.Get()).c_str());
     json_.Key("library");
-    json_.Text(LibraryName(implemented.get()).c_str());
+    json_.Text(LibraryName(implemented.Get()).c_str());
     json_.Key("default");
     json_.Boolean((flags & IMPLTYPEFLAG_FDEFAULT) != 0);
     json_.EndObject();

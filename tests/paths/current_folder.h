@@ -13,12 +13,13 @@ class CurrentFolder {
     wchar_t before[MAX_PATH * 2] = L"";
     const DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, before);
     if (length > 0 && length < MAX_PATH * 2) before_ = before;
-    set_ = SetCurrentDirectoryW(folder.c_str()) != FALSE;
+    // Left alone unless the folder before can be put back.
+    set_ = !before_.empty() && SetCurrentDirectoryW(folder.c_str()) != FALSE;
   }
   CurrentFolder(const CurrentFolder&) = delete;
   CurrentFolder& operator=(const CurrentFolder&) = delete;
   ~CurrentFolder() {
-    if (!before_.empty()) SetCurrentDirectoryW(before_.c_str());
+    if (set_) SetCurrentDirectoryW(before_.c_str());
   }
   bool set() const { return set_; }
 

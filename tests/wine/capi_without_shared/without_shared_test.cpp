@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "capi/driver_declarations.h"
-#include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
+#include "tests/paths/current_folder.h"
 #include "tests/paths/loaded_dll.h"
 #include "tests/paths/path_spellings.h"
 #include "tests/paths/windows_path.h"
 #include "tests/wine/com_module/server_footprint.h"
+#include "tests/wine/com_module/working_driver.h"
 
 namespace {
 
@@ -87,26 +88,6 @@ class PathVariable {
 
  private:
   std::wstring saved_;
-};
-
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const std::wstring& folder) {
-    wchar_t saved[MAX_PATH * 2] = L"";
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, saved);
-    if (length > 0 && length < MAX_PATH * 2) saved_ = saved;
-    changed_ = !saved_.empty() && SetCurrentDirectoryW(folder.c_str());
-  }
-  ~CurrentFolder() {
-    if (changed_) SetCurrentDirectoryW(saved_.c_str());
-  }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-  bool Changed() const { return changed_; }
-
- private:
-  std::wstring saved_;
-  bool changed_ = false;
 };
 
 // A DLL of another kind under the component's name, in a folder of its own below the
@@ -175,15 +156,7 @@ TEST_F(RegistrationWithoutComponent, RegistersServesComAndUnregisters) {
     ASSERT_EQ(CoCreateInstance(CLSID_QORBRTDSimulator, nullptr, CLSCTX_INPROC_SERVER, IID_IQORBRTDSimulator,
                                driver.OutVoid()),
               S_OK);
-    const ComBstr resource = ComBstr::Copy(L"TCPIP0::127.0.0.1::INSTR");
-    const ComBstr options = ComBstr::Copy(L"Simulate=True, DriverSetup=slots=(1=rtd)");
-    ASSERT_EQ(driver->Initialize(resource.Get(), VARIANT_FALSE, VARIANT_FALSE, options.Get()), S_OK);
-    ComPtr<IIviDriverIdentity> identity;
-    ASSERT_EQ(driver->get_Identity(identity.Out()), S_OK);
-    ComBstr revision;
-    EXPECT_EQ(identity->get_Revision(revision.Out()), S_OK);
-    EXPECT_EQ(revision.ToNarrow(CP_UTF8), "3.13.11.0");
-    EXPECT_EQ(driver->Close(), S_OK);
+    ExpectWorkingDriver(driver.Get());
   }
   CoUninitialize();
 
@@ -304,7 +277,7 @@ TEST_F(CFunctionsWithoutComponent, ComponentWithoutItsFunctionsIsNamed) {
 // names, is not taken: either could be anyone's.
 TEST_F(CFunctionsWithoutComponent, CurrentFolderAndRelativePathAreNotSearched) {
   CurrentFolder current(ComponentFolder());
-  ASSERT_TRUE(current.Changed()) << "cannot enter " << Utf8Path(ComponentFolder());
+  ASSERT_TRUE(current.set()) << "cannot enter " << Utf8Path(ComponentFolder());
   PathVariable path(L".;" + PathVariable::Read());
   ViSession vi = VI_NULL;
   EXPECT_EQ(QORBRTDSimulator_InitWithOptions(const_cast<char*>("TCPIP0::simulated::INSTR"), VI_FALSE, VI_FALSE,

@@ -5,11 +5,11 @@
 
 #include <objbase.h>
 
-#include "platform/com_support/com_bstr.h"
 #include "platform/com_support/com_ptr.h"
 #include "qorb_rtd_simulator.h"
 #include "tests/wine/com_module/server_dll.h"
 #include "tests/wine/com_module/server_footprint.h"
+#include "tests/wine/com_module/working_driver.h"
 
 namespace qorb::test {
 namespace {
@@ -37,23 +37,6 @@ class DriverObjectTest : public ::testing::Test {
     auto entry = reinterpret_cast<CanUnloadNow>(
         reinterpret_cast<void*>(GetProcAddress(loaded, "DllCanUnloadNow")));
     return entry ? entry() : E_FAIL;
-  }
-
-  // A session in simulation on the object, one property read, and Close.
-  static void ExpectWorkingDriver(IQORBRTDSimulator* driver) {
-    const ComBstr resource = ComBstr::Copy(L"TCPIP0::127.0.0.1::INSTR");
-    const ComBstr options = ComBstr::Copy(L"Simulate=True, DriverSetup=slots=(1=rtd)");
-    ASSERT_EQ(driver->Initialize(resource.Get(), VARIANT_FALSE, VARIANT_FALSE, options.Get()),
-              S_OK);
-    VARIANT_BOOL initialized = VARIANT_FALSE;
-    EXPECT_EQ(driver->get_Initialized(&initialized), S_OK);
-    EXPECT_EQ(initialized, VARIANT_TRUE);
-    ComPtr<IIviDriverIdentity> identity;
-    ASSERT_EQ(driver->get_Identity(identity.Out()), S_OK);
-    ComBstr revision;
-    EXPECT_EQ(identity->get_Revision(revision.Out()), S_OK);
-    EXPECT_EQ(revision.ToNarrow(CP_UTF8), "3.13.11.0");
-    EXPECT_EQ(driver->Close(), S_OK);
   }
 
   ClassesRoots roots_;

@@ -7,15 +7,19 @@ with python3-chm as a help viewer reads it, against what it documents:
   HEADER       the public C header (attribute IDs)
   REPORTER     the error reporter's source (the help contexts its error information names)
 
-Each check prints ok or FAIL with every problem it found, then one summary line."""
+Each check prints ok or FAIL with the problems it found, then one summary line."""
 import html.parser
 import json
+import os
 import posixpath
 import re
 import sys
 
 import chm.chm as chm_file
 import chm.chmlib as chmlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from check_list import run_checks  # noqa: E402 (tests/wine/check_list.py)
 
 # The help context the error information of the driver-specific errors names.
 ERROR_INFORMATION_CONTEXT = 3
@@ -210,20 +214,5 @@ CHECKS = [check_context_map_names_topics_inside, check_every_library_context_ope
           check_a_topic_for_each_attribute, check_no_link_leads_nowhere]
 
 
-def main():
-    failed = 0
-    for check in CHECKS:
-        problems = check()
-        for problem in problems[:40]:
-            print("FAIL %s: %s" % (check.__name__, problem))
-        if len(problems) > 40:
-            print("FAIL %s: ... %d more" % (check.__name__, len(problems) - 40))
-        failed += bool(problems)
-        if not problems:
-            print("ok   %s" % check.__name__)
-    print("%d passed, %d failed" % (len(CHECKS) - failed, failed))
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_checks(CHECKS))

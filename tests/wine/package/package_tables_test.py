@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """package_tables_test.py PACKAGE_DIR VERSION PUBLISHER: the tables of the built package
 (read with msiinfo), checked against what the installer must do. Each row of CHECKS is
-one property of the package; all are run and every failure printed."""
+one property of the package; all are run and their failures printed."""
 import os
 import sys
 
 from package_runs import DEFERRED, RUNS, Package
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from check_list import run_checks  # noqa: E402 (tests/wine/check_list.py)
 
 package_dir, version, publisher = sys.argv[1:4]
 msi = os.path.abspath(os.path.join(package_dir, "QORBRTDSimulator-%s-x64.msi" % version))
@@ -275,21 +278,5 @@ CHECKS = [check_only_package, check_summary, check_properties, check_root_search
           check_ui_sequence, check_upgrades]
 
 
-def main():
-    failed = 0
-    for check in CHECKS:
-        try:
-            problems = check()
-        except Exception as e:  # a table that cannot be read fails its check
-            problems = ["%s: %r" % (check.__name__, e)]
-        for problem in problems:
-            print("FAIL %s: %s" % (check.__name__, problem))
-        failed += bool(problems)
-        if not problems:
-            print("ok   %s" % check.__name__)
-    print("%d passed, %d failed" % (len(CHECKS) - failed, failed))
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_checks(CHECKS))

@@ -20,12 +20,6 @@
 namespace qorb::test {
 namespace {
 
-using registration::Action;
-using registration::Arguments;
-using registration::DispatchArgument;
-using registration::DispatchObject;
-using registration::TextOf;
-
 // Our module first (an in-place change keeps it there; a removal and an Add would put it
 // last), holding a stale IviDriver reference, another API and a physical name the user
 // added; the user's session and logical name for it.
@@ -52,22 +46,8 @@ const char kUsersModule[] =
     "[LogicalName RtdLogical]\n"
     "Session = RtdSession\n";
 
-long LongOf(const ComVariant& value) {
-  ComVariant number;
-  registration::ThrowIfFailed(VariantChangeType(number.Get(), const_cast<VARIANT*>(value.Get()), 0, VT_I4));
-  return V_I4(number.Get());
-}
-
 DispatchObject Item(const DispatchObject& collection, long position) {
   return collection.ObjectProperty(L"Item", Arguments(DispatchArgument::Long(position)));
-}
-
-// The session a logical name resolves to, as the driver resolves it.
-DispatchObject SessionOf(const DispatchObject& store, const wchar_t* name) {
-  ComVariant value = store.Call(L"GetDriverSession", Arguments(DispatchArgument::Text(name)));
-  ComPtr<IDispatch> session;
-  registration::ThrowIfFailed(V_DISPATCH(value.Get())->QueryInterface(IID_IDispatch, session.OutVoid()));
-  return DispatchObject(std::move(session));
 }
 
 // "Name major.minor type" of each published API of a module.
@@ -244,9 +224,7 @@ TEST_F(RegistrationLifecycle, MembersOnlyTheClassKnowsAreFoundThroughItsTypeInfo
   ASSERT_EQ(sessions.Result(), S_OK);
   RegistrationRun run = fixture_.RunLibrary(Action::kAdd, RegistrationFixture::DriverDll());
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const DispatchObject module = fixture_.ReadStore()
-                                    .ObjectProperty(L"SoftwareModules")
-                                    .ObjectProperty(L"Item", Arguments(DispatchArgument::Text(L"QORBRTDSimulator")));
+  const DispatchObject module = DriverModule(fixture_.ReadStore());
   EXPECT_EQ(TextOf(module.Property(L"SupportedInstrumentModels")), L"qm3300-4251");
   run = fixture_.RunLibrary(Action::kRemove);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;

@@ -12,7 +12,6 @@
 namespace qorb::test {
 namespace {
 
-using registration::Action;
 using registration::ExitCode;
 
 struct FailureCase {

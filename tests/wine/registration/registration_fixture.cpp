@@ -16,10 +16,6 @@
 
 namespace qorb::test {
 
-using registration::Arguments;
-using registration::DispatchArgument;
-using registration::DispatchObject;
-
 const char kOtherEntries[] =
     "[SoftwareModule OtherDriver]\n"
     "Prefix = OtherDriver\n"
@@ -271,11 +267,26 @@ std::set<std::string> DriverRegistryLines() {
   return lines;
 }
 
+long LongOf(const ComVariant& value) {
+  ComVariant number;
+  registration::ThrowIfFailed(VariantChangeType(number.Get(), const_cast<VARIANT*>(value.Get()), 0, VT_I4));
+  return V_I4(number.Get());
+}
+
+DispatchObject DriverModule(const DispatchObject& store) {
+  return store.ObjectProperty(L"SoftwareModules")
+      .ObjectProperty(L"Item", Arguments(DispatchArgument::Text(L"QORBRTDSimulator")));
+}
+
+DispatchObject SessionOf(const DispatchObject& store, const wchar_t* name) {
+  ComVariant value = store.Call(L"GetDriverSession", Arguments(DispatchArgument::Text(name)));
+  ComPtr<IDispatch> session;
+  registration::ThrowIfFailed(V_DISPATCH(value.Get())->QueryInterface(IID_IDispatch, session.OutVoid()));
+  return DispatchObject(std::move(session));
+}
+
 long CountOf(const DispatchObject& store, const wchar_t* collection) {
-  ComVariant count = store.ObjectProperty(collection).Property(L"Count");
-  ComVariant asLong;
-  registration::ThrowIfFailed(VariantChangeType(asLong.Get(), count.Get(), 0, VT_I4));
-  return V_I4(asLong.Get());
+  return LongOf(store.ObjectProperty(collection).Property(L"Count"));
 }
 
 bool Holds(const DispatchObject& store, const wchar_t* collection, const std::wstring& name) {

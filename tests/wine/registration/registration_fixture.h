@@ -17,6 +17,14 @@
 
 namespace qorb::test {
 
+// The store's objects as the registration program reaches them, by which every test of
+// it reads the store.
+using registration::Action;
+using registration::Arguments;
+using registration::DispatchArgument;
+using registration::DispatchObject;
+using registration::TextOf;
+
 // What a run of the program gave.
 struct RegistrationRun {
   int exitCode = -1;
@@ -84,6 +92,12 @@ std::wstring DriverClassServer();
 // none is left.
 std::set<std::string> DriverRegistryLines();
 
+// A number the store hands out, as a long.
+long LongOf(const ComVariant& value);
+// The driver's software module in the store.
+registration::DispatchObject DriverModule(const registration::DispatchObject& store);
+// The session a session or logical name resolves to, as the driver resolves it.
+registration::DispatchObject SessionOf(const registration::DispatchObject& store, const wchar_t* name);
 // Count of a collection of `store` (SoftwareModules, PublishedAPIs, DriverSessions, ...).
 long CountOf(const registration::DispatchObject& store, const wchar_t* collection);
 // Whether the store's collection holds an item by that name.

@@ -13,40 +13,17 @@
 namespace qorb::test {
 namespace {
 
-using registration::Action;
-using registration::Arguments;
-using registration::DispatchArgument;
-using registration::DispatchObject;
-using registration::TextOf;
-
 std::wstring TextProperty(const DispatchObject& object, const wchar_t* name) {
   return TextOf(object.Property(name));
 }
 
-long LongProperty(const DispatchObject& object, const wchar_t* name) {
-  ComVariant value = object.Property(name);
-  ComVariant asLong;
-  registration::ThrowIfFailed(VariantChangeType(asLong.Get(), value.Get(), 0, VT_I4));
-  return V_I4(asLong.Get());
-}
-
-DispatchObject Module(const DispatchObject& store) {
-  return store.ObjectProperty(L"SoftwareModules")
-      .ObjectProperty(L"Item", Arguments(DispatchArgument::Text(L"QORBRTDSimulator")));
-}
+long LongProperty(const DispatchObject& object, const wchar_t* name) { return LongOf(object.Property(name)); }
 
 // The session that a session or logical name resolves to in the store, by its Name;
 // empty when the store cannot resolve it.
 std::wstring SessionName(const DispatchObject& store, const wchar_t* name) {
   try {
-    const DispatchObject session = DispatchObject(
-        [&] {
-          ComVariant value = store.Call(L"GetDriverSession", Arguments(DispatchArgument::Text(name)));
-          ComPtr<IDispatch> object;
-          registration::ThrowIfFailed(V_DISPATCH(value.Get())->QueryInterface(IID_IDispatch, object.OutVoid()));
-          return object;
-        }());
-    return TextProperty(session, L"Name");
+    return TextProperty(SessionOf(store, name), L"Name");
   } catch (const registration::ComCallError&) {
     return std::wstring();
   }
@@ -80,7 +57,7 @@ TEST_F(RegistrationStore, AddGivesTheModuleWithTheDriversValues) {
   try {
     const DispatchObject store = fixture_.ReadStore();
     ExpectOtherEntries(store, fixture_.MasterStoreText());
-    const DispatchObject module = Module(store);
+    const DispatchObject module = DriverModule(store);
     EXPECT_EQ(TextProperty(module, L"Name"), L"QORBRTDSimulator");
     EXPECT_EQ(TextProperty(module, L"Prefix"), L"QORBRTDSimulator");
     EXPECT_EQ(TextProperty(module, L"ProgID"), L"QORBRTDSimulator.QORBRTDSimulator");
@@ -119,7 +96,7 @@ TEST_F(RegistrationStore, AddTwiceGivesOneModuleAndOneGlobalApiPerType) {
   EXPECT_EQ(CountOf(twice, L"SoftwareModules"), modules);
   EXPECT_EQ(modules, 2);  // OtherDriver and ours
   EXPECT_EQ(CountOf(twice, L"PublishedAPIs"), apis);
-  EXPECT_EQ(LongProperty(Module(twice).ObjectProperty(L"PublishedAPIs"), L"Count"), 2);
+  EXPECT_EQ(LongProperty(DriverModule(twice).ObjectProperty(L"PublishedAPIs"), L"Count"), 2);
   ExpectOtherEntries(twice, fixture_.MasterStoreText());
 }
 
@@ -128,7 +105,7 @@ TEST_F(RegistrationStore, AddReplacesAModuleOfTheSameName) {
                             "[SoftwareModule QORBRTDSimulator]\nPrefix = SomethingElse\n");
   ASSERT_EQ(fixture_.RunLibrary(Action::kAdd, RegistrationFixture::DriverDll()).exitCode, 0);
   const DispatchObject store = fixture_.ReadStore();
-  EXPECT_EQ(TextProperty(Module(store), L"Prefix"), L"QORBRTDSimulator");
+  EXPECT_EQ(TextProperty(DriverModule(store), L"Prefix"), L"QORBRTDSimulator");
   EXPECT_EQ(CountOf(store, L"SoftwareModules"), 2);
 }
 
