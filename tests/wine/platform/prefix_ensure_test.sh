@@ -9,6 +9,7 @@ set -u
 tool=$1 scratch=$2
 : "${WINEPREFIX:?WINEPREFIX must name the prefix of a test run}"
 . "$(dirname "$tool")/wine-env.sh"
+. "$(dirname "$0")/marked_programs.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf -- "$scratch" && mkdir -p -- "$scratch/home" && scratch=$(cd "$scratch" && pwd -P) ||
@@ -16,7 +17,7 @@ rm -rf -- "$scratch" && mkdir -p -- "$scratch/home" && scratch=$(cd "$scratch" &
 prefix=$scratch/home/.wine
 mark="$$.$RANDOM"
 # The processes started with this test's mark in their environment: the user's programs.
-marked() { grep -lzxF "QORB_ENSURE_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
+marked() { marked_by "QORB_ENSURE_TEST=$mark"; }
 trap 'kill -9 $(marked) 2>/dev/null; wine_remove_prefix "$prefix"; rm -rf -- "$scratch"' EXIT
 # Its own lock and socket folder, not links to the run's.
 cp -al -- "$WINEPREFIX" "$prefix" && rm -f -- "$prefix/.qorb-lock" "$prefix/wineserver" ||
@@ -41,14 +42,7 @@ alive() {
 for spelling in slash link unset; do
   rm -f -- "$prefix/.qorb-ready"
   QORB_ENSURE_TEST=$mark as_user $spelling wine ping -n 600 127.0.0.1 </dev/null >/dev/null 2>&1 &
-  program=
-  deadline=$((SECONDS + 60))
-  while [ -z "$program" ] && [ $SECONDS -lt $deadline ]; do
-    for pid in $(marked); do
-      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = ping.exe ] && program=$pid
-    done
-    [ -n "$program" ] || sleep 0.2
-  done
+  program=$(marked_ping "QORB_ENSURE_TEST=$mark")
   [ -n "$program" ] || fail "the user's program did not start within 60 s ($spelling)"
   WINEPREFIX=$prefix "$tool" ensure </dev/null || fail "ensure exited $? ($spelling)"
   [ -f "$prefix/.qorb-ready" ] || fail "ensure did not make the prefix ready ($spelling)"

@@ -12,6 +12,7 @@
 # failed removal fails. The run's own prefix, locked by its run, is "in use".
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/marked_programs.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # alive PID: the process runs (a zombie has ended).
@@ -24,7 +25,7 @@ alive() {
 
 # marked: the processes started with this run's mark in their environment, which only
 # the Wine commands below are given.
-marked() { grep -lzxF "QORB_REMOVE_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
+marked() { marked_by "QORB_REMOVE_TEST=$mark"; }
 
 # play TOOL HOW COPY, in a run folder (WINEPREFIX): the run's prefix, whose lock its run
 # holds, is refused as in use; COPY, a linked copy of it, gets a wineserver of the test's
@@ -32,7 +33,7 @@ marked() { grep -lzxF "QORB_REMOVE_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null 
 # killed and the program stopped, so that no server ends it: only remove can. Then remove
 # the copy.
 play() {
-  local tool=$1 how=$2 server program='' pid deadline sockets wine_processes
+  local tool=$1 how=$2 server program='' pid sockets wine_processes
   mark="$$.$RANDOM" sleeper= copy=$3
   # What this case started ends with it, whatever remove left.
   trap 'kill -9 $(marked) $sleeper 2>/dev/null; rm -rf -- "$copy"' EXIT
@@ -48,13 +49,7 @@ play() {
   QORB_REMOVE_TEST=$mark wineserver -f -p </dev/null >/dev/null 2>&1 &
   server=$!
   QORB_REMOVE_TEST=$mark wine ping -n 600 127.0.0.1 </dev/null >/dev/null 2>&1 &
-  deadline=$((SECONDS + 60))
-  while [ -z "$program" ] && [ $SECONDS -lt $deadline ]; do
-    for pid in $(marked); do
-      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = ping.exe ] && program=$pid
-    done
-    [ -n "$program" ] || sleep 0.2
-  done
+  program=$(marked_ping "QORB_REMOVE_TEST=$mark")
   [ -n "$program" ] || fail "the Wine program did not start within 60 s ($how)"
   sockets=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
   env WINEPREFIX="$WINEPREFIX" sleep 600 </dev/null >/dev/null 2>&1 &
