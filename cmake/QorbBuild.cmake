@@ -217,3 +217,8 @@ function(qorb_link_program_start dir)
     qorb_link_program_start(${folder})
   endforeach()
 endfunction()
+
+# Wine's own Windows DLLs and stdole2.tlb: declared here, before any folder, since the tests
+# (which come before platform/) read it too.
+set(QORB_STDOLE2_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows CACHE PATH
+    "Folder holding stdole2.tlb")

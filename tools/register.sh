@@ -96,8 +96,9 @@ trap 'rm -f "$out" "$verdict_file"' EXIT
 # The Windows names of the servers that DIST holds, asked of winepath at one start.
 declare -A windows_name
 present=()
-for name in "${servers[@]}"; do [ -f "$dist/$name" ] && present+=("$name"); done
-mapfile -t names < <(winepath -w "${present[@]/#/$dist/}" 2>/dev/null </dev/null)
+paths=()  # not "${present[@]/#/$dist/}": bash puts the match in for each "&" of the folder's name
+for name in "${servers[@]}"; do [ -f "$dist/$name" ] && present+=("$name") paths+=("$dist/$name"); done
+mapfile -t names < <(winepath -w "${paths[@]}" 2>/dev/null </dev/null)
 [ ${#names[@]} -eq ${#present[@]} ] || { echo "register: winepath failed for ${present[*]}" >&2; exit 1; }
 for i in "${!present[@]}"; do windows_name[${present[i]}]=${names[i]}; done
 status=0

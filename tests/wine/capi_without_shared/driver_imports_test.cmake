@@ -3,7 +3,7 @@
 # (one of Wine's own in SYSTEM_DIR): IviCShared_64.dll, which a machine may lack, is not
 # among them, so the driver loads, registers and unregisters without it.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE status OUTPUT_VARIABLE dump ERROR_VARIABLE error)
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" RESULT_VARIABLE status OUTPUT_VARIABLE dump ERROR_VARIABLE error)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed (${status}): ${error}")
 endif()
@@ -23,8 +23,14 @@ if("ivicshared_64.dll" IN_LIST imports)
   message(FATAL_ERROR "the driver imports IviCShared_64.dll at load time: it does not load where "
                       "the IVI Shared Components are missing")
 endif()
-file(GLOB system_files RELATIVE ${SYSTEM_DIR} ${SYSTEM_DIR}/*.dll)
-string(TOLOWER "${system_files}" system_files)
+include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/QorbGlob.cmake")
+qorb_glob(found "${SYSTEM_DIR}" *.dll)  # the folder as it is named, whatever letters it holds
+set(system_files)
+foreach(path ${found})
+  get_filename_component(name "${path}" NAME)
+  string(TOLOWER "${name}" name)
+  list(APPEND system_files "${name}")
+endforeach()
 set(foreign)
 foreach(name ${imports})
   if(NOT name IN_LIST system_files)

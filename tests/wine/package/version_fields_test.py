@@ -13,8 +13,8 @@ RC = """#define QORB_VERSION_NUMBERS 1,2,3,4
 #define QORB_VERSION_TEXT "%s"
       VALUE "CompanyName",      "A Publisher"
 """
-READ = """include(%s/cmake/QorbVersionRead.cmake)
-qorb_read_version(${RC} version publisher)
+READ = """include("%s/cmake/QorbVersionRead.cmake")
+qorb_read_version("${RC}" version publisher)
 message(STATUS "read ${version} ${publisher}")
 """
 REFUSAL = "the fourth field must be 0"
