@@ -10,26 +10,45 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh" || { echo "test: FAILED at 'install packages'" >&2; exit 1; }
 "$root/tools/build.sh" || exit 1
 jobs=${QORB_JOBS:-$(nproc)}
-status=0
-for f in native windows fuzz; do
-  dir=$root/build/$f
-  log=$dir/ctest.log
-  junit=$dir/ctest-junit.xml
-  fjobs=$jobs
-  # Fuzz runs are CPU-bound for their whole time budget: at most one per core, no more.
-  [ $f = fuzz ] && fjobs=$(( jobs > 1 ? jobs / 2 : 1 ))
-  rm -f "$junit"
-  if (cd "$dir" && ctest -j "$fjobs" --output-on-failure --no-tests=error --output-junit "$junit") >"$log" 2>&1; then
-    echo "[$f]"; grep -E '^[0-9]+% tests passed|^Total Test time' "$log"
+
+# run_ctest FLAVOUR JOBS: the flavour's tests, CTest's output kept in its log; the status
+# (0 or 1) is written beside it.
+run_ctest() {
+  local dir=$root/build/$1
+  rm -f "$dir/ctest-junit.xml" "$dir/ctest.status"
+  (cd "$dir" && ctest -j "$2" --output-on-failure --no-tests=error --output-junit "$dir/ctest-junit.xml") \
+    >"$dir/ctest.log" 2>&1
+  echo $? >"$dir/ctest.status"
+}
+
+# report FLAVOUR: its summary, or what failed; then what it skipped. Fails where it failed.
+report() {
+  local dir=$root/build/$1 log=$root/build/$1/ctest.log status skips
+  read -r status <"$dir/ctest.status" 2>/dev/null || status=1
+  if [ "$status" = 0 ]; then
+    echo "[$1]"; grep -E '^[0-9]+% tests passed|^Total Test time' "$log"
   else
-    status=1
-    echo "[$f] FAILED (full log: $log)"
+    echo "[$1] FAILED (full log: $log)"
     sed -n '/The following tests FAILED/,$p' "$log"
     grep -B2 -A60 -E '\*\*\*Failed|\*\*\*Exception|\*\*\*Timeout|Failed  ' "$log" | head -n 400
   fi
-  if [ -f "$junit" ]; then
-    skips=$(python3 "$root/tools/ctest_skips.py" "$junit")
-    [ -n "$skips" ] && printf 'skipped in [%s]:\n%s\n' "$f" "$skips"
+  if [ -f "$dir/ctest-junit.xml" ]; then
+    skips=$(python3 "$root/tools/ctest_skips.py" "$dir/ctest-junit.xml")
+    [ -n "$skips" ] && printf 'skipped in [%s]:\n%s\n' "$1" "$skips"
   fi
+  [ "$status" = 0 ]
+}
+
+# The fuzz smoke runs last a fixed time each whatever the load, and the native tests, short
+# processes most of them, leave most cores idle: the two run side by side. The Windows tests
+# keep every core busy and run alone.
+run_ctest fuzz "$jobs" &
+fuzz=$!
+run_ctest native "$jobs"
+wait "$fuzz"
+run_ctest windows "$jobs"
+status=0
+for f in native windows fuzz; do
+  report $f || status=1
 done
 exit $status
