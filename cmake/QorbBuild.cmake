@@ -11,6 +11,10 @@ set(QORB_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 include(${CMAKE_CURRENT_LIST_DIR}/QorbShell.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/QorbDepfile.cmake)
 
+# The owner of a test's processes and deadline: first in every test declaration that runs the
+# runners (tools/test-prefix.sh, tools/netns-run.sh, wine-test.sh), which never start it themselves.
+set(QORB_SUPERVISOR_COMMAND ${CMAKE_SOURCE_DIR}/tools/supervisor.py)
+
 if(QORB_FLAVOUR STREQUAL "windows")
   add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
   # A tree configured before, by another toolchain or in another folder, keeps the resource
@@ -31,12 +35,10 @@ if(QORB_FLAVOUR STREQUAL "windows")
                         SOURCE_DIR "${CMAKE_SOURCE_DIR}" WINEPREFIX "${QORB_WINEPREFIX}")
   qorb_configure_script(${CMAKE_SOURCE_DIR}/tools/wine-test.sh.in ${CMAKE_BINARY_DIR}/wine-test.sh
                         SOURCE_DIR "${CMAKE_SOURCE_DIR}" TEST_PREFIXES "${QORB_TEST_PREFIXES}")
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-test.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QORB_SUPERVISOR_COMMAND} ${CMAKE_BINARY_DIR}/wine-test.sh)
   # Scripts that run Wine themselves, for add_test: the script and its arguments follow.
-  set(QORB_TEST_PREFIX_COMMAND ${CMAKE_SOURCE_DIR}/tools/test-prefix.sh ${QORB_TEST_PREFIXES})
-  # Test scripts that run several tools of the set-up themselves: the supervisor of the test's
-  # processes comes first, so that the test has one owner and one deadline from its start.
-  set(QORB_SUPERVISOR_COMMAND ${CMAKE_SOURCE_DIR}/tools/supervisor.py)
+  set(QORB_TEST_PREFIX_COMMAND ${QORB_SUPERVISOR_COMMAND} ${CMAKE_SOURCE_DIR}/tools/test-prefix.sh
+      ${QORB_TEST_PREFIXES})
   # Headers and identifiers the IDL compiler generates, for every folder (tests/ is read
   # before the folders whose IDL files fill it).
   set(QORB_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)

@@ -1,33 +1,30 @@
 #!/usr/bin/python3
-"""The one owner of every process a test starts, and of the test's one deadline.
+"""The one owner of a test's processes and deadline; and the runner of one Wine program.
 
-supervisor.py COMMAND [ARG...]: runs COMMAND in a session of its own, as the child
-subreaper of all it starts, so that every descendant (one that made a session of its own
-too) stays below the supervisor. The supervisor leaves its caller's process group, which a
-stopped test loop or a CI's time-out kills whole, and learns of its caller's death through
-its parent-death signal instead. COMMAND's output goes to files without a name, followed to
-the supervisor's own as it comes: the log keeps all of it, and no process holds a caller's
-pipe. When COMMAND ends, all left below is killed and reaped, and its status (128 + N for
-signal N) is the supervisor's, nothing added. At the deadline, or when told to stop (SIGTERM,
-SIGINT, SIGHUP, its caller's death), COMMAND's group gets the signal (SIGTERM at the
-deadline), once, so that the runners clear their prefixes; when COMMAND has ended, or when
-the room for that is spent, all below is killed and reaped, and the supervisor says what
-ran, why and when it was stopped, how it ended and where it was. A deadline stop exits 124:
-the supervisor knows it stopped the run, whatever status COMMAND returned then.
-Below a supervisor COMMAND runs as it is: a test has one owner and one deadline.
-The deadline: the test's time-out (QORB_TEST_TIMEOUT, set by qorb_test_timeout; an hour by
-hand) less a margin, a tenth of it, 20 to 40 s, never more than half of it. The room to
-clear ends 5 s before the time-out (a quarter of the margin where it is below 20 s), room
-enough for the supervisor's own kill and report.
+supervisor.py COMMAND [ARG...], first in each test declaration that runs the runners: COMMAND
+runs in a session of its own, the supervisor the subreaper of all it starts, so that every
+descendant (one with a session of its own too) stays below it. It leaves its caller's process
+group, which a stopped test loop or a CI's time-out kills whole, and learns of its caller's
+death by its parent-death signal. COMMAND's output goes to files without a name, followed to
+the supervisor's own: no process holds a caller's pipe. When COMMAND ends, all below it is
+killed and reaped and its status (128 + N for signal N) is the supervisor's. At the deadline,
+or when told to stop (SIGTERM, SIGINT, SIGHUP, its caller's death), COMMAND's group gets the
+signal once (SIGTERM at the deadline), so that the runners clear their prefixes; once COMMAND
+has ended or its room to clear is spent, all below is killed, and the supervisor says what
+ran, why it stopped, how it ended and where it was. A deadline stop exits 124, whatever COMMAND
+returned. The deadline: the test's time-out (QORB_TEST_TIMEOUT, an hour by hand) less a tenth,
+20 to 40 s but at most half; the room ends 5 s before the time-out (a quarter of the margin
+where it is below 20 s), for the supervisor's own kill and report.
 
-supervisor.py --owned: exit 0 where the caller runs below a supervisor.
-supervisor.py --where OUT [FILE...]: where a run that printed OUT (its standard output) and
-FILE... was: the GoogleTest case it was inside, else its last line.
-supervisor.py --how-ended FILE COMMAND [ARG...]: runs COMMAND, passes SIGTERM, SIGINT and
-SIGHUP on to it, waits for it and writes "exit N" or "signal N" to FILE, which a shell's
-status cannot tell apart; exits with that status.
+supervisor.py --wine NORANDOM ATTEMPTS PROGRAM [ARG...] (tools/wine-program.sh): `wine PROGRAM`
+as its parent, so that a signal is told from an exit status (0xC0000094 exits with 148). Its
+standard output is shown as it comes, its standard error held: shown on success without Wine's
+own lines, whole on failure, then how it ended and how far it got. A signal to it reaches Wine,
+and is reported once Wine has ended. Where setarch -R is refused (NORANDOM no), a start that
+failed as only address randomisation makes it fail is made again, ATTEMPTS in all.
 """
 import os
+import re
 import select
 import signal
 import sys
@@ -36,56 +33,48 @@ import time
 PR_SET_PDEATHSIG, PR_SET_CHILD_SUBREAPER = 1, 36
 STOPS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 POLL = 0.1  # seconds between looks at the output files
+WINE_LINES = re.compile(rb"([0-9a-f]{4}:)?(err|fixme|warn|trace):|wine: |wineserver: |Read the Wine Developers Guide")
+MEANINGS = {1: "the program reported a failure", 3: "abort(): a failed check or an exception nobody caught",
+            5: "an access violation (0xC0000005): the program crashed",
+            9: "a fail-fast exit (0xC0000409), such as a stack buffer overrun",
+            53: "a DLL the program needs could not be loaded", 97: "no Wine prefix could be prepared",
+            126: "Wine itself could not be run", 127: "Wine itself could not be run",
+            253: "a stack overflow (0xC00000FD)"}
 
 
 def prctl(option, value):
-    import ctypes  # here: the quick modes need none of it, and a start is dear on a busy machine
+    import ctypes  # here: a start is dear on a busy machine, and --wine needs none of it
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(option, ctypes.c_ulong(value), 0, 0, 0) != 0:
         raise OSError(ctypes.get_errno(), "prctl")
 
 
-def say(text):
+def write(fd, data):
     try:  # nobody may be reading any more
-        os.write(2, b"supervisor: " + text.encode(errors="replace") + b"\n")
+        while data:
+            data = data[os.write(fd, data):]
     except OSError:
         pass
 
 
-def stat(pid):
-    """/proc/PID/stat's fields after the name: state, ppid, ...; [] for a process gone."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            data = f.read()
-    except OSError:
-        return []
-    return data[data.rfind(b")") + 2:].split()
+def say(text, who="supervisor"):
+    write(2, f"{who}: {text}\n".encode(errors="replace"))
+
+
+def wine_env(function, data):
+    """What FUNCTION of tools/wine-env.sh makes of DATA on its standard input."""
+    import subprocess
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine-env.sh")
+    return subprocess.run(["bash", "-c", f'. "$0" && {function}', script], input=data, capture_output=True)
 
 
 def parent_of(pid):
-    fields = stat(pid)
-    return int(fields[1]) if fields else 0
-
-
-def mark(pid):
-    return f"{pid} {stat(pid)[19].decode()}"
-
-
-def owned():
-    """Whether a supervisor that QORB_SUPERVISOR names (number and start) is an ancestor:
-    the variable alone, exported in a shell or left from an ended run, proves nothing."""
-    named = os.environ.get("QORB_SUPERVISOR", "")
-    pid = os.getpid()
-    while pid > 1:
-        pid = parent_of(pid)
-        if named.split()[:1] == [str(pid)]:
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    args = f.read().split(b"\0")[:2]
-            except OSError:
-                return False
-            return mark(pid) == named and any(os.path.basename(a) == b"supervisor.py" for a in args)
-    return False
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            data = f.read()
+        return int(data[data.rfind(b")") + 2:].split()[1])
+    except OSError:
+        return 0
 
 
 def descendants():
@@ -103,14 +92,15 @@ def descendants():
 
 def how(status):
     """A wait status as a shell's status, and in words."""
-    if os.WIFSIGNALED(status):
-        sig = os.WTERMSIG(status)
-        name = signal.Signals(sig).name if sig in signal.Signals._value2member_map_ else "real-time"
-        return 128 + sig, f"was killed by signal {sig} ({name})"
-    return os.WEXITSTATUS(status), f"exited with status {os.WEXITSTATUS(status)}"
+    code = os.waitstatus_to_exitcode(status)
+    if code < 0:
+        name = signal.Signals(-code).name if -code in signal.Signals._value2member_map_ else "real-time"
+        return 128 - code, f"was killed by signal {-code} ({name})"
+    return code, f"exited with status {code}"
 
 
 def where(out, *others):
+    """How far a run got: the GoogleTest case it was inside, else its last line."""
     case = b""
     for line in out.replace(b"\r", b"").split(b"\n"):
         name = (line.split() + [b""] * 4)[3]
@@ -124,7 +114,7 @@ def where(out, *others):
     return "its last line: " + lines[-1].decode(errors="replace") if lines else ""
 
 
-def spawn(command, group, fds=(), env=None):
+def spawn(command, group, fds):
     """COMMAND as a child, killed with its parent; where GROUP, in a session of its own: a
     process group of its own, without a terminal whose reads would stop it (SIGTTIN)."""
     parent = os.getpid()
@@ -141,7 +131,7 @@ def spawn(command, group, fds=(), env=None):
             os.dup2(fd, target)
         for sig in STOPS + (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGCHLD):
             signal.signal(sig, signal.SIG_DFL)  # Python ignores some: a command starts with none
-        os.execvpe(command[0], command, env or os.environ)
+        os.execvp(command[0], command)
     except OSError as e:
         say(f"cannot run {command[0]}: {e.strerror}")
         os._exit(127 if isinstance(e, FileNotFoundError) else 126)
@@ -150,76 +140,83 @@ def spawn(command, group, fds=(), env=None):
 
 
 class Follower:
-    """A file without a name that COMMAND writes, followed to FD as it grows."""
+    """A file without a name that a command writes, followed to FD as it grows (if FD)."""
 
     def __init__(self, fd):
-        self.fd, self.file, self.shown, self.open = fd, os.memfd_create("supervised"), 0, True
+        self.fd, self.file, self.shown = fd, os.memfd_create("supervised"), 0
 
     def follow(self):
-        while data := os.pread(self.file, 1 << 16, self.shown):
+        while self.fd is not None and (data := os.pread(self.file, 1 << 16, self.shown)):
             self.shown += len(data)
-            while data and self.open:
-                try:
-                    data = data[os.write(self.fd, data):]
-                except BlockingIOError:
-                    select.select([], [self.fd], [], POLL)
-                except OSError:
-                    self.open = False  # the reader is gone; the file keeps it all
+            try:
+                while data:
+                    try:
+                        data = data[os.write(self.fd, data):]
+                    except BlockingIOError:
+                        select.select([], [self.fd], [], POLL)
+            except OSError:
+                self.fd = None  # the reader is gone; the file keeps it all
 
     def whole(self):
-        return os.pread(self.file, self.shown, 0)
+        return os.pread(self.file, os.fstat(self.file).st_size, 0)
 
 
 class Supervisor:
-    def __init__(self, command):
-        self.command, self.begin = command, time.monotonic()
-        timeout = os.environ.get("QORB_TEST_TIMEOUT", "3600")
-        if not timeout.isdigit() or int(timeout) < 1:
-            say(f"QORB_TEST_TIMEOUT must be a whole number of seconds, not '{timeout}'")
-            sys.exit(2)
-        self.timeout = int(timeout)
-        self.margin = min(max(self.timeout // 10, 20), 40, self.timeout // 2)
-        self.deadline = self.begin + self.timeout - self.margin
-        self.last = self.begin + self.timeout - (5 if self.margin >= 20 else self.margin / 4)
+    def __init__(self, command, wine=False):
+        self.command, self.wine, self.begin = command, wine, time.monotonic()
+        self.deadline = self.last = self.room = float("inf")  # Wine's runner keeps no deadline
+        if not wine:
+            timeout = os.environ.get("QORB_TEST_TIMEOUT", "3600")
+            if not timeout.isdigit() or int(timeout) < 1:
+                say(f"QORB_TEST_TIMEOUT must be a whole number of seconds, not '{timeout}'")
+                sys.exit(2)
+            self.timeout = int(timeout)
+            self.margin = min(max(self.timeout // 10, 20), 40, self.timeout // 2)
+            self.deadline = self.begin + self.timeout - self.margin
+            self.last = self.begin + self.timeout - (5 if self.margin >= 20 else self.margin / 4)
+            self.room = self.last - self.deadline
         self.stop = self.kill_at = self.status = None
-        self.signals = []
+        self.signals, self.caller, self.out = [], os.getppid(), Follower(1)
+        self.wake, wake = os.pipe()
+        for fd in (self.wake, wake):
+            os.set_blocking(fd, False)
+        signal.set_wakeup_fd(wake)
+        for sig in STOPS + (signal.SIGCHLD,):
+            signal.signal(sig, lambda sig, frame: self.signals.append(sig))
 
-    def run(self):
-        caller = os.getppid()
+    def supervise(self):
         try:
             os.setsid()
         except OSError:
             pass  # it leads its group already, as a shell's job does
         prctl(PR_SET_CHILD_SUBREAPER, 1)
-        wake, wake_w = os.pipe()
-        os.set_blocking(wake, False)
-        os.set_blocking(wake_w, False)
-        signal.set_wakeup_fd(wake_w)
-        for sig in STOPS + (signal.SIGCHLD,):
-            signal.signal(sig, lambda sig, frame: self.signals.append(sig))
         prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-        if os.getppid() != caller:
+        if os.getppid() != self.caller:
             self.signals.append(signal.SIGTERM)
-        self.out, self.err = Follower(1), Follower(2)
-        env = dict(os.environ, QORB_SUPERVISOR=mark(os.getpid()))
-        self.pid = spawn(self.command, True, ((1, self.out.file), (2, self.err.file)), env)
+        self.err = Follower(2)
+        self.pid = spawn(self.command, True, ((1, self.out.file), (2, self.err.file)))
+        self.wait()
+        return self.finish()
+
+    def wait(self):
+        """Until the command has ended, or its room to clear after a stop is spent."""
         while True:
             now = time.monotonic()
             while self.signals:
                 sig = self.signals.pop(0)
                 if sig != signal.SIGCHLD:
-                    stop = "caller" if os.getppid() != caller else signal.Signals(sig).name
-                    self.stop_run(stop, sig, min(now + self.last - self.deadline, self.last))
+                    stop = "caller" if os.getppid() != self.caller else signal.Signals(sig).name
+                    self.stop_run(stop, sig, min(now + self.room, self.last))
             if now >= self.deadline:
                 self.stop_run("deadline", signal.SIGTERM, self.last)
             self.reap()
             self.out.follow()
             self.err.follow()
             if self.status is not None or (self.kill_at and now >= self.kill_at):
-                return self.finish()
-            select.select([wake], [], [], min(POLL, max(0, (self.kill_at or self.deadline) - now)))
+                return
+            select.select([self.wake], [], [], min(POLL, max(0, (self.kill_at or self.deadline) - now)))
             try:
-                while os.read(wake, 64):
+                while os.read(self.wake, 64):
                     pass
             except BlockingIOError:
                 pass
@@ -228,15 +225,11 @@ class Supervisor:
         """Once only: a second signal must not cut short the clearing the first began."""
         if self.stop is None:
             self.stop, self.stopped, self.kill_at = why, time.monotonic(), kill_at
-            try:
-                os.killpg(self.pid, sig)
-            except ProcessLookupError:  # it has not made its group yet
+            for send in ((os.kill,) if self.wine else (os.killpg, os.kill)):
                 try:
-                    os.kill(self.pid, sig)
-                except OSError:
+                    return send(self.pid, sig)
+                except OSError:  # its group not made yet
                     pass
-            except OSError:
-                pass
 
     def reap(self):
         """Every child that has ended reaped; False once none is left."""
@@ -299,48 +292,61 @@ class Supervisor:
         say(where(self.out.whole(), self.err.whole()) or "it had printed nothing")
         return 124 if self.stop == "deadline" else code
 
-
-def how_ended(path, command):
-    child = spawn(command, False)
-
-    def pass_on(sig, frame):
+    def run_wine(self, norandom, attempts):
+        import tempfile
+        prefix = os.environ["WINEPREFIX"]
+        # In the test run's folder where there is one: a run killed with its test leaves nothing.
+        work = tempfile.mkdtemp(prefix="wine-program.", dir=os.environ.get("QORB_SCRATCH_DIR") or None)
+        os.environ["QORB_STARTED_FILE"] = f"Z:{work}/started"
+        command, stdin = (["setarch", "-R"] if norandom else []) + ["wine"] + self.command, os.open(os.devnull, os.O_RDONLY)
         try:
-            os.kill(child, sig)
-        except OSError:
-            pass
+            for attempt in range(1 if norandom else attempts):
+                self.err, self.status = Follower(None), None
+                self.pid = spawn(command, False, ((0, stdin), (1, self.out.file), (2, self.err.file)))
+                self.wait()
+                if (self.stop or os.waitstatus_to_exitcode(self.status) != 1
+                        or wine_env("wine_start_failed", self.err.whole()).returncode):
+                    break
+            return self.report(work, prefix)
+        finally:
+            import shutil
+            shutil.rmtree(work, ignore_errors=True)
 
-    for sig in STOPS:
-        signal.signal(sig, pass_on)
-    status = os.waitpid(child, 0)[1]
-    with open(path, "w") as f:
-        f.write(f"signal {os.WTERMSIG(status)}\n" if os.WIFSIGNALED(status) else
-                f"exit {os.WEXITSTATUS(status)}\n")
-    return how(status)[0]
+    def report(self, work, prefix):
+        out, err = self.out.whole(), wine_env("wine_output", self.err.whole()).stdout
+        own = b"".join(l for l in err.splitlines(True) if not WINE_LINES.match(l))
+        code, ended = how(self.status)
+        if code == 0:
+            write(2, own)
+            return 0
+        write(2, err)
+        name, took = os.path.basename(self.command[0]), time.monotonic() - self.begin
+        if self.stop:
+            ended = f"was stopped by {self.stop}"
+        elif os.WIFEXITED(self.status):
+            ended += " (" + MEANINGS.get(code, "see the program's output") + ")"
+        say(f"{name} {ended} after {took:.2f} s in {prefix}", "wine-program")
+        said = where(out, own)
+        if not said:
+            try:
+                with open(self.command[0], "rb") as f:
+                    marked = b"qorb-program-start" in f.read()
+            except OSError:
+                marked = False  # a program Wine finds by its name: no mark of ours
+            said = ("it printed nothing" if not marked else "its own code started, but it printed nothing"
+                    if os.path.exists(f"{work}/started") else
+                    "Wine never got it to its own code: it could not be started (Wine's messages are above)")
+        say(said, "wine-program")
+        return code
 
 
 def main(args):
-    if args == ["--owned"]:
-        return 0 if owned() else 1
-    if len(args) >= 2 and args[0] == "--where":
-        data = []
-        for path in args[1:]:
-            with open(path, "rb") as f:
-                data.append(f.read())
-        said = where(*data)
-        return print(said) if said else 0
-    if len(args) >= 3 and args[0] == "--how-ended":
-        return how_ended(args[1], args[2:])
+    if len(args) >= 4 and args[0] == "--wine" and args[2].isdigit():
+        return Supervisor(args[3:], wine=True).run_wine(args[1] == "yes", int(args[2]))
     if not args or args[0].startswith("--"):
-        sys.stderr.write("usage: supervisor.py COMMAND [ARG...] | --owned | --where OUT [FILE...]"
-                         " | --how-ended FILE COMMAND [ARG...]\n")
+        sys.stderr.write("usage: supervisor.py COMMAND [ARG...] | --wine NORANDOM ATTEMPTS PROGRAM [ARG...]\n")
         return 2
-    if owned():
-        try:
-            os.execvp(args[0], args)
-        except OSError as e:
-            say(f"cannot run {args[0]}: {e.strerror}")
-            return 127 if isinstance(e, FileNotFoundError) else 126
-    return Supervisor(args).run()
+    return Supervisor(args).supervise()
 
 
 if __name__ == "__main__":

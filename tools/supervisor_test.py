@@ -3,7 +3,8 @@
 and returns comes through exactly (status 255 too, never taken for a deadline), whatever it
 leaves running is ended with it (also a child that made a session of its own), a deadline
 stop is said to be one, a signal to the supervisor reaches the command and waits for its
-clearing, and a kill of CTest with its whole process group still ends everything.
+clearing, and a kill of CTest with its whole process group still ends everything. As the
+runner of a Wine program, it tells a signal from an exit status and says how far it got.
 
     supervisor_test.py
 """
@@ -39,7 +40,6 @@ class SupervisorTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp()
         self.env = dict(os.environ, QORB_TEST_TIMEOUT="60")
-        self.env.pop("QORB_SUPERVISOR", None)  # this test's own supervisors, not one above it
         self.spared = []
 
     def tearDown(self):
@@ -192,48 +192,65 @@ class SupervisorTest(unittest.TestCase):
         left = [pid for pid in started if alive(pid)]
         self.assertEqual(left, [], "processes of the killed test left running")
 
-    def test_below_a_supervisor_the_command_runs_as_it_is(self):
-        # One owner and one deadline however many runners a test goes through; a variable
-        # that names no supervisor above it is not taken for one.
-        nested = f'echo "$QORB_SUPERVISOR"; "{SUPERVISOR}" sh -c \'echo "$QORB_SUPERVISOR"\''
-        ran = self.run_supervised(nested)
-        outer, inner = ran.stdout.decode().split("\n")[:2]
-        self.assertTrue(outer)
-        self.assertEqual(inner, outer)
-        for forged in ("1 0", f"{os.getpid()} 0", "x y"):
-            with self.subTest(forged=forged):
-                env = dict(self.env, QORB_SUPERVISOR=forged)
-                ran = subprocess.run([SUPERVISOR, "sh", "-c", 'echo "$QORB_SUPERVISOR"'],
-                                     capture_output=True, env=env)
-                self.assertNotEqual(ran.stdout.decode().strip(), forged)
-                ran = subprocess.run([SUPERVISOR, "--owned"], env=env)
-                self.assertEqual(ran.returncode, 1)
-
-    def test_how_ended_tells_a_signal_from_an_exit_status(self):
-        # LABEL, COMMAND, the signal sent to the waiter (or None), what it writes, its status.
+    def test_wine_runner_tells_how_a_program_ended(self):
+        # supervisor.py --wine, with a stand-in for wine that runs its arguments. LABEL, the
+        # program (sh -c; $1 a file it adds a line to at each start), the signal sent to the
+        # runner once it started, its status, standard output, what standard error holds and
+        # must not hold, and how many times it was started.
+        bin_dir, tmp = self.path("bin"), self.path("tmp")
+        os.mkdir(bin_dir)
+        os.mkdir(tmp)
+        with open(os.path.join(bin_dir, "wine"), "w") as f:
+            f.write('#!/bin/sh\nexec "$@"\n')
+        os.chmod(os.path.join(bin_dir, "wine"), 0o755)
+        env = dict(self.env, PATH=bin_dir + ":" + os.environ["PATH"], WINEPREFIX="/the/prefix", TMPDIR=tmp)
+        env.pop("QORB_SCRATCH_DIR", None)
+        start = 'echo >>"$1"; '
+        refused_once = start + '[ "$(wc -l <"$1")" -gt 1 ] && { echo started; exit 0; }; ' \
+            'echo "wine: failed to map the shared user data" >&2; exit 1'
         cases = [
-            ("exit 148, as 0xC0000094 ends a Windows program", "exit 148", None, "exit 148", 148),
-            ("exit 0", "exit 0", None, "exit 0", 0),
-            ("killed by SIGUSR1", "kill -USR1 $$", None, "signal 10", 138),
-            ("SIGTERM to the waiter", ": >\"$1.ready\"; exec sleep 60", signal.SIGTERM, "signal 15", 143),
-            ("SIGTERM handled by the program",
-             "trap 'kill $!; exit 3' TERM; : >\"$1.ready\"; sleep 60 & wait",
-             signal.SIGTERM, "exit 3", 3),
+            ("success, Wine's own lines left out",
+             start + 'echo out; echo "0024:fixme:ole:x" >&2; echo "wine: note" >&2; echo own >&2',
+             None, 0, b"out\n", ["own\n"], ["fixme", "wine"], 1),
+            ("exit 148, as 0xC0000094 ends a Windows program",
+             start + 'echo "[ RUN      ] Probe.Case"; echo "0024:err:x" >&2; exit 148', None, 148,
+             b"[ RUN      ] Probe.Case\n", ["0024:err:x", "wine-program: sh exited with status 148 (see the "
+              "program's output) after ", " s in /the/prefix", "wine-program: it was inside the test Probe.Case"],
+             ["signal"], 1),
+            ("an access violation", start + "echo last words; exit 5", None, 5, b"last words\n",
+             ["exited with status 5 (an access violation", "wine-program: its last line: last words"], [], 1),
+            ("nothing printed", start + "exit 1", None, 1, b"", ["wine-program: it printed nothing"], [], 1),
+            ("killed by SIGUSR1", start + "kill -USR1 $$", None, 138, b"",
+             ["wine-program: sh was killed by signal 10 (SIGUSR1) after "], [], 1),
+            ("SIGTERM to the runner", start + ': >"$1.ready"; exec sleep 60', signal.SIGTERM, 143, b"",
+             ["wine-program: sh was stopped by SIGTERM after "], [], 1),
+            ("SIGTERM handled by the program", start + 'trap "exit 3" TERM; : >"$1.ready"; sleep 60 & wait',
+             signal.SIGTERM, 3, b"", ["wine-program: sh was stopped by SIGTERM after "], [], 1),
+            ("a start refused as randomisation makes it fail, made again", refused_once, None, 0,
+             b"started\n", [], ["failed to map"], 2),
+            ("another failure, not made again", start + 'echo "wine: other" >&2; exit 1', None, 1, b"",
+             ["wine: other"], [], 1),
         ]
-        for label, script, sig, said, status in cases:
+        for label, script, sig, status, out, holds, lacks, starts in cases:
             with self.subTest(label=label):
-                ended = self.path("ended")
-                for leftover in (ended, ended + ".ready"):
+                starts_file = self.path("starts")
+                for leftover in (starts_file, starts_file + ".ready"):
                     if os.path.exists(leftover):
                         os.remove(leftover)
-                waiter = subprocess.Popen([SUPERVISOR, "--how-ended", ended, "sh", "-c", script, "sh", ended],
-                                          env=self.env)
+                runner = subprocess.Popen([SUPERVISOR, "--wine", "no", "3", "sh", "-c", script, "sh", starts_file],
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
                 if sig:
-                    self.wait_ready(ended + ".ready")
-                    waiter.send_signal(sig)
-                self.assertEqual(waiter.wait(timeout=60), status)
-                self.assertEqual(read(ended), said + "\n")
-
+                    self.wait_ready(starts_file + ".ready")
+                    runner.send_signal(sig)
+                got, err = runner.communicate(timeout=60)
+                err = err.decode()
+                self.assertEqual((runner.returncode, got), (status, out), err)
+                for want in holds:
+                    self.assertIn(want, err)
+                for unwanted in lacks:
+                    self.assertNotIn(unwanted, err)
+                self.assertEqual(len(read(starts_file).splitlines()), starts, err)
+                self.assertEqual(os.listdir(tmp), [], "the runner left its work folder")
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,35 +1,21 @@
 #!/usr/bin/env bash
-# test-prefix.sh BASE COMMAND [ARG...]: runs COMMAND (natively) with WINEPREFIX naming a
-# Wine prefix of its own, made afresh for this run and removed after it, so that what a
-# test writes to the registry never reaches a user's prefix or another test, and every
-# test starts from the same registry whatever an earlier run left behind.
-# test-prefix.sh --template-from SHARED BASE: makes BASE a base of a test's own whose
-# template is SHARED's (made there first where needed), linked: a few hundred links.
-# Owns the test prefixes of BASE: their template, the run folders and their clearing. It
-# runs under tools/supervisor.py (started here where the caller has none), which owns the
-# run's processes and deadline: its SIGTERM reaches COMMAND, and this script, once COMMAND
-# has ended, exits and clears the run, whatever signal comes meanwhile.
-#
-# BASE is a folder of the build tree that holds only such prefixes:
-#   BASE/template   a prefix made by wineboot (tools/wine-prefix.sh) and never run in, made
-#                   again when the installed Wine changes (a new wine.inf, as every upgrade
-#                   brings, or another Wine found on PATH), which Wine would otherwise take
-#                   as its cue to update each run;
-#   BASE/run.XXXX   one per running command: the template's registry files copied and its
-#                   Windows folder linked, with Wine's update of it switched off, since
-#                   that update rewrites the linked files in place; so a run costs a
-#                   fraction of a second and a few megabytes.
-# Locks are flocks on a file inside the folders they guard (qorb_lock), so that each goes
-# with its folder: runs copy the template under a shared lock of BASE, and it is replaced
-# under the exclusive one; the old one is only
-# unlinked, so the files that runs linked stay. Each run holds a lock on its folder, made
-# as BASE/new.XXXX and renamed once locked; a run folder whose lock nobody holds was left by
-# a run that was killed, and the next run stops its wineserver and removes it.
-# COMMAND finds a folder for its scratch files in QORB_SCRATCH_DIR, removed with the run.
-# Exit status: COMMAND's; 97 when no prefix could be made.
+# test-prefix.sh BASE COMMAND [ARG...]: COMMAND (native) with WINEPREFIX naming a Wine prefix
+# made afresh for this run and removed after it, so that what a test writes to the registry
+# never reaches a user's prefix or another test, and every test starts from the same registry.
+# test-prefix.sh --template-from SHARED BASE: BASE made a base whose template links SHARED's.
+# BASE holds only such prefixes: BASE/template, made by wineboot and never run in, made again
+# when the Wine installed changes (a new wine.inf, or another Wine on PATH), which Wine would
+# otherwise take as its cue to update each run; and BASE/run.XXXX, one a run: the template's
+# registry and other files Wine may rewrite copied, its images linked, Wine's update of it
+# switched off (it would rewrite linked files in place): a fraction of a second and a few MB.
+# Locks (qorb_lock) go with their folders: runs copy the template under a shared lock of
+# BASE, it is replaced under the exclusive one, and each run locks its folder (made as
+# BASE/new.XXXX, renamed once locked); a run folder nobody locks was left by a killed run,
+# and the next run removes it. COMMAND's scratch folder, removed with the run: QORB_SCRATCH_DIR.
+# A signal (its supervisor's, at a test's deadline) reaches COMMAND too: once COMMAND has ended
+# this script exits and clears the run, whatever comes meanwhile. Exit 97: no prefix made.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/supervisor.py" --owned || exec "$here/supervisor.py" "$0" "$@"
 usage() {
   echo "usage: test-prefix.sh BASE COMMAND [ARG...] | test-prefix.sh --template-from SHARED BASE" >&2
   exit 2
@@ -48,9 +34,8 @@ fail() { echo "test-prefix: $*" >&2; exit 97; }
 # The Wine that PATH finds: where its launcher is and the version it says.
 wine_found() { printf '%s\n%s\n' "$(readlink -f -- "$(type -P wine)")" "$(command wine --version 2>&1)"; }
 
-# Whether BASE/template was made by the Wine installed now: by the Wine that PATH found then
-# (kept in .qorb-wine) and by the time of the wine.inf that Wine read then (it keeps it in
-# .update-timestamp, ending in CR LF) and reads now.
+# Whether BASE/template was made by the Wine installed now: the one PATH found then (.qorb-wine),
+# and the time of the wine.inf it read then (.update-timestamp, ending in CR LF) and reads now.
 template_current() {
   local t=$base/template inf made
   [ -f "$t/.qorb-ready" ] || return 1
@@ -91,9 +76,8 @@ make_template() {
 }
 
 # ensure_template: BASE/template current, and a shared lock on BASE held on descriptor 9 for
-# the copy. It is made again under the exclusive lock: in a folder of its own first,
-# renamed when whole, so that a run killed while it was made leaves no half prefix that
-# looks ready; the one it replaces is renamed away before it is removed.
+# the copy. It is made again under the exclusive lock, in a folder of its own renamed when
+# whole, so that a run killed meanwhile leaves no half prefix that looks ready.
 ensure_template() {
   qorb_lock 9 "$base" -s -w 900 || fail "$base/template stayed busy"
   template_current && return 0
@@ -127,25 +111,17 @@ remove_stale_runs() {
   done
 }
 
-# clone DIR: a prefix like the template. Registry files and everything else that Wine may
-# rewrite are copied; the images and tables under drive_c/windows are hard links.
+# clone DIR: a prefix like the template: images under drive_c/windows hard links, the rest
+# (which Wine may rewrite in place) copies; not the template's socket folder name, as each
+# prefix makes its own, nor its lock file, which would replace the run's own, held one.
 clone() {
-  local from=$base/template to=$1
-  # Not the name of the template's folder for server sockets: each prefix makes its own;
-  # nor the template's lock file, which would replace the run's own, held one.
-  (cd "$from" && tar --exclude='./drive_c/windows' --exclude='./wineserver' --exclude='./.qorb-lock' -cf - .) |
-    (cd "$to" && tar -xf -) || return 1
-  (cd "$from" && find drive_c/windows -type d -print0) | (cd "$to" && xargs -0 mkdir -p) || return 1
-  (cd "$from" && find drive_c/windows -type f \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' \
-     -o -iname '*.drv' -o -iname '*.nls' -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' \
-     -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.msstyles' \) -print0 |
-     xargs -0 cp -l --parents -t "$to") || return 1
-  (cd "$from" && find drive_c/windows \( -type f -o -type l \) -print0 | while IFS= read -r -d '' f; do
-     [ -e "$to/$f" ] || [ -L "$to/$f" ] || printf '%s\0' "$f"; done | xargs -0 -r cp -a --parents -t "$to") ||
-    return 1
-  # Wine never updates a run's prefix, whatever its time of wine.inf: its update rewrites the
-  # linked files in place, under the template and every other run. A new file, not a write.
-  rm -f -- "$to/.update-timestamp" && printf 'disable\n' >"$to/.update-timestamp"
+  local from=$base/template images='.*\.\(dll\|exe\|sys\|drv\|nls\|ocx\|cpl\|acm\|tlb\|ds\|msstyles\)'
+  (cd "$from" && tar --exclude=./drive_c/windows --exclude=./wineserver --exclude=./.qorb-lock -cf - .) |
+    (cd "$1" && tar -xf -) && cp -al -- "$from/drive_c/windows" "$1/drive_c/" &&
+    (cd "$from" && find drive_c/windows -type f ! -iregex "$images" -print0 |
+      xargs -0 -r cp -a --parents --remove-destination -t "$1") || return 1
+  # A new file, not a write: Wine never updates a run's prefix through the template's links.
+  rm -f -- "$1/.update-timestamp" && printf 'disable\n' >"$1/.update-timestamp"
 }
 
 # use_base DIR: DIR made where needed and named by its absolute path.
@@ -175,32 +151,26 @@ new=$(mktemp -d "$base/new.XXXXXX") || fail "cannot make a folder in $base"
 qorb_lock 7 "$new" -n || fail "cannot lock $new"
 run=$base/run.${new##*/new.}
 mv -- "$new" "$run" || fail "cannot rename $new"
-# The clearing runs to its end: this shell ignores signals from then on, and the clearing
-# runs in a session of its own, which a signal to the run's group does not reach (timeout(1)
-# there would pass it on to the wineserver it waits for). The supervisor still ends it, with
-# all of the run, should it outlast the run's room.
+# The clearing runs to its end: this shell ignores signals from then on, and it clears in a
+# session of its own, which a signal to the run's group does not reach (timeout(1) would pass
+# it on to the wineserver it waits for); the supervisor ends it should it outlast the run's room.
 finish() {
   trap '' TERM INT HUP
   exec 9>&-
   setsid bash -c '. "$1" && wine_remove_prefix "$2"' bash "$here/wine-env.sh" "$run" 7>&- </dev/null
 }
 trap finish EXIT
-# A signal (the supervisor's at the deadline) ends the run once COMMAND has ended: COMMAND
-# gets it too, from the supervisor.
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
+# A signal ends the run once COMMAND, which the supervisor signals too, has ended.
+trap 'exit 143' TERM; trap 'exit 130' INT; trap 'exit 129' HUP
 clone "$run" || fail "cannot copy $base/template to $run"
 exec 9>&-
 
 export WINEPREFIX=$run
-# A wineserver that stays until the run ends: one started by the first program would end
-# three seconds after the last program of the run did, and a program started just then, as
-# a script starts one after another on a busy machine, was killed by its shutdown.
+# A wineserver that stays until the run ends: one started by the first program ends 3 s after
+# the last one did, killing a program that a script on a busy machine started just then.
 wineserver -p </dev/null >/dev/null 2>&1 7>&- || fail "cannot start a wineserver for $run"
-# Its helper processes (services, devices) start with the first program and keep its
-# standard handles, which the wineserver holds open: they start here, on /dev/null, so
-# that no caller's pipe is held after the program that opened it has ended.
+# Its helpers (services, devices) start with the first program and keep its standard handles:
+# they start here, on /dev/null, so that they hold no caller's pipe.
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1 7>&- || fail "Wine cannot start a program in $run"
 export QORB_SCRATCH_DIR=$run
 "$@" 7>&-

@@ -2,16 +2,16 @@
 # netns_run_test.sh ROOT CASE: tools/netns-run.sh runs its program in a network namespace
 # of its own, with the port range asked for, and leaves the caller's namespace and the
 # machine's port range alone:
-#   inherited         whatever the variables by which it knows its namespace hold in the
-#                     caller's environment: exported in a shell, a mark of another
-#                     process, a run started from the program of another run; a mark
-#                     forged for its own process id is refused, never followed;
+#   inherited         whatever the caller's environment holds: the ports exported in a
+#                     shell, a mark that named a namespace made before (by an earlier form
+#                     of the script), a run started from the program of another run;
 #   fallback-devices  where each new network namespace comes with interfaces beside
 #                     loopback, as the kernel gives it tunnel fallback devices (tunl0, sit0)
 #                     where their modules are loaded: stood in for by an unshare that adds
 #                     them to each namespace it makes. One namespace is made, not a nest.
-#   lock-wait         a run with --wine whose prefix another run holds: its deadline starts
-#                     when it starts, not after the wait, so it is stopped and said to be
+#   lock-wait         a run with --wine whose prefix another run holds, under its test's
+#                     supervisor: the deadline starts when the run starts, not after the
+#                     wait, so it is stopped and said to be
 #                     waiting before the test's time-out (the prefix is a ready one of the
 #                     test's own, and no Wine program is reached).
 # Any failure of the script fails the test, its exit status 77 too. Exit 77 only where this
@@ -84,13 +84,9 @@ inherited() {
   middle=$(sed -n 1p <<<"$out")
   [ "$(sed -n 2p <<<"$out")" != "$middle" ] || fail "a run inside a run: the program ran in its caller's namespace ($middle)"
 
-  # A mark forged for the script's own process id, with a descriptor on the caller's own
-  # namespace: refused, the program not run and nothing changed.
+  # A mark made for the script's own process id, with a descriptor on the caller's namespace.
   out=$(exec env "QORB_NETNS_MARK=$BASHPID $fd $outer" "$script" 40100 40163 "${probe[@]}" 2>&1)
-  rc=$?
-  machine_range_kept "a forged mark"
-  [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ] || fail "a forged mark: netns-run.sh exited $rc:"$'\n'"$out"
-  grep -q "^net:" <<<"$out" && fail "a forged mark: the program ran:"$'\n'"$out"
+  expect_own "a mark forged for the script's own process" $? "$out"
   exec {fd}<&-
   echo "netns-run.sh makes its own namespace whatever its variables say"
 }
@@ -113,8 +109,9 @@ fallback_devices() {
   expect_own "beside fallback devices" $? "$out"
   [[ " $(sed -n 3p <<<"$out")" == *" tunl0 "* ]] ||
     fail "the stand-in added no fallback devices; the program saw: $(sed -n 3p <<<"$out")"
-  [ "$(grep -cxF "$script" "$QORB_TEST_UNSHARE_LOG")" -eq 1 ] ||
-    fail "netns-run.sh ran $(grep -cxF "$script" "$QORB_TEST_UNSHARE_LOG") times under unshare, not once"
+  # Beside its probe (true), one namespace for the program, not a nest.
+  [ "$(grep -cvxF true "$QORB_TEST_UNSHARE_LOG")" -eq 1 ] ||
+    fail "netns-run.sh made $(grep -cvxF true "$QORB_TEST_UNSHARE_LOG") namespaces for its program, not one"
   echo "netns-run.sh makes one namespace of its own beside the kernel's fallback devices"
 }
 
@@ -131,7 +128,7 @@ lock_wait() {
   for _ in $(seq 100); do flock -n "$prefix/.qorb-lock" true || break; sleep 0.05; done
   flock -n "$prefix/.qorb-lock" true && fail "the other run's lock was never taken"
   begin=$SECONDS
-  out=$(QORB_TEST_TIMEOUT=30 "$script" --wine "$prefix" 40100 40163 true 2>&1 </dev/null)
+  out=$(QORB_TEST_TIMEOUT=30 "$root/tools/supervisor.py" "$script" --wine "$prefix" 40100 40163 true 2>&1 </dev/null)
   rc=$?
   took=$((SECONDS - begin))
   machine_range_kept "held past its lock wait"

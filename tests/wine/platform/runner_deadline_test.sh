@@ -26,7 +26,6 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-unset QORB_SUPERVISOR
 
 # The run folder a runner's report names.
 run_named_in() {
@@ -88,7 +87,7 @@ helpers+=($ctest)
 
 # A run killed all the same, its supervisor too: the command's process group (which the
 # supervisor made) and then the supervisor. Left to the next run in BASE to clear.
-setsid "$wine_test" "$probe" >"$scratch/harsh.log" 2>&1 &
+setsid "$root/tools/supervisor.py" "$wine_test" "$probe" >"$scratch/harsh.log" 2>&1 &
 supervisor=$!
 helpers+=($supervisor)
 
@@ -137,7 +136,8 @@ for test in hung_program hung_script; do
   expect "[       OK ] RunnerHangProbe.Passes" "$block"
   expect "[ RUN      ] RunnerHangProbe.Hangs" "$block"
   expect "runner-hang-probe: on standard error before it hangs" "$block"
-  expect "supervisor: test-prefix.sh was stopped at the test's deadline after" "$block"
+  runner=test-prefix.sh; [ $test = hung_program ] && runner=wine-test.sh
+  expect "supervisor: $runner was stopped at the test's deadline after" "$block"
   expect "$margin s before the test's time-out of $timeout s" "$block"
   expect "supervisor: it was inside the test RunnerHangProbe.Hangs" "$block"
   [ $test = hung_program ] && expect "runner_hang_probe.exe was stopped by SIGTERM" "$block"

@@ -6,7 +6,7 @@
 # folder and its Wine processes are gone when the run ends. SHARED is the base whose
 # template a base of this test's own links.
 set -u
-shared=$1 test_prefix=$2
+shared=$1 test_prefix=$2 supervisor=$(dirname "$2")/supervisor.py
 fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir -p "$3" && work=$(mktemp -d "$(cd "$3" && pwd)/signal.XXXXXX") || fail "cannot make a folder in $3"
 pid=
@@ -29,7 +29,7 @@ STANDIN
 
 for target in supervisor group; do
   rm -f "$QORB_TEST_MARK".*
-  PATH=$work/bin:$PATH "$test_prefix" "$base" true >"$work/out" 2>&1 </dev/null &
+  PATH=$work/bin:$PATH "$supervisor" "$test_prefix" "$base" true >"$work/out" 2>&1 </dev/null &
   pid=$!
   for _ in $(seq 600); do [ -s "$QORB_TEST_MARK.began" ] && break; sleep 0.1; done
   [ -s "$QORB_TEST_MARK.began" ] || fail "the run never began clearing:"$'\n'"$(cat "$work/out")"
