@@ -2,26 +2,22 @@
 """The one owner of a test's processes and deadline; and the runner of one Wine program.
 
 supervisor.py COMMAND [ARG...], first in each test declaration that runs the runners: COMMAND
-runs in a session of its own, the supervisor the subreaper of all it starts, so that every
-descendant (one with a session of its own too) stays below it. It leaves its caller's process
-group, which a stopped test loop or a CI's time-out kills whole, and learns of its caller's
-death by its parent-death signal. COMMAND's output goes to files without a name, followed to
-the supervisor's own: no process holds a caller's pipe. When COMMAND ends, all below it is
-killed and reaped and its status (128 + N for signal N) is the supervisor's. At the deadline,
-or when told to stop (SIGTERM, SIGINT, SIGHUP, its caller's death), COMMAND's group gets the
-signal once (SIGTERM at the deadline), so that the runners clear their prefixes; once COMMAND
-has ended or its room to clear is spent, all below is killed, and the supervisor says what
-ran, why it stopped, how it ended and where it was. A deadline stop exits 124, whatever COMMAND
-returned. The deadline: the test's time-out (QORB_TEST_TIMEOUT, an hour by hand) less a tenth,
-20 to 40 s but at most half; the room ends 5 s before the time-out (a quarter of the margin
-where it is below 20 s), for the supervisor's own kill and report.
+runs in a session of its own; the supervisor, subreaper of all below and out of its caller's
+process group (which a stopped test loop kills whole), learns of its caller's death by its
+parent-death signal. Output goes to files without a name, so that nothing holds a caller's
+pipe. COMMAND's status (128 + N for signal N) is the supervisor's. At the deadline, or when
+told to stop, COMMAND's group gets the signal once (SIGTERM at the deadline) and its room to
+clear its prefixes; then all below is killed, and the supervisor says why, how it ended and
+where it was. A deadline stop exits 124, whatever COMMAND returned. Deadline: the test's
+time-out (QORB_TEST_TIMEOUT; an hour by hand) less a tenth, 20 to 40 s, at most half; the room
+ends 5 s before the time-out (a quarter of the margin where that is below 20 s).
 
 supervisor.py --wine NORANDOM ATTEMPTS PROGRAM [ARG...] (tools/wine-program.sh): `wine PROGRAM`
-as its parent, so that a signal is told from an exit status (0xC0000094 exits with 148). Its
-standard output is shown as it comes, its standard error held: shown on success without Wine's
-own lines, whole on failure, then how it ended and how far it got. A signal to it reaches Wine,
-and is reported once Wine has ended. Where setarch -R is refused (NORANDOM no), a start that
-failed as only address randomisation makes it fail is made again, ATTEMPTS in all.
+as its parent, which tells a signal from an exit status (0xC0000094 exits with 148); output
+shown as it comes, standard error held: without Wine's own lines on success, whole on failure
+with how it ended and how far it got. A signal to it reaches Wine and is reported once Wine has
+ended. Where setarch -R is refused (NORANDOM no), a start that failed as only address
+randomisation makes it fail is made again, ATTEMPTS in all.
 """
 import os
 import re
@@ -43,18 +39,22 @@ MEANINGS = {1: "the program reported a failure", 3: "abort(): a failed check or 
 
 
 def prctl(option, value):
-    import ctypes  # here: a start is dear on a busy machine, and --wine needs none of it
+    import ctypes  # here, after the fork for --wine: a start is dear on a busy machine
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(option, ctypes.c_ulong(value), 0, 0, 0) != 0:
         raise OSError(ctypes.get_errno(), "prctl")
 
 
 def write(fd, data):
-    try:  # nobody may be reading any more
-        while data:
+    """All of DATA to FD; False once nobody reads it any more."""
+    while data:
+        try:
             data = data[os.write(fd, data):]
-    except OSError:
-        pass
+        except BlockingIOError:
+            select.select([], [fd], [], POLL)
+        except OSError:
+            return False
+    return True
 
 
 def say(text, who="supervisor"):
@@ -148,13 +148,7 @@ class Follower:
     def follow(self):
         while self.fd is not None and (data := os.pread(self.file, 1 << 16, self.shown)):
             self.shown += len(data)
-            try:
-                while data:
-                    try:
-                        data = data[os.write(self.fd, data):]
-                    except BlockingIOError:
-                        select.select([], [self.fd], [], POLL)
-            except OSError:
+            if not write(self.fd, data):
                 self.fd = None  # the reader is gone; the file keeps it all
 
     def whole(self):

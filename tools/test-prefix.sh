@@ -85,16 +85,13 @@ ensure_template() {
   if ! template_current; then
     [ -f "$base/template/.qorb-ready" ] &&
       echo "test-prefix: Wine changed since $base/template was made: making it again" >&2
-    local new=$base/template.new old
+    local new=$base/template.new old=$base/template.old
     wine_remove_prefix "$new" 9>&-
     make_template "$new" 9>&- || fail "cannot make a template prefix in $new"
-    if [ -e "$base/template" ]; then
-      old=$(mktemp -d "$base/template.old.XXXXXX") || fail "cannot make a folder in $base"
-      mv -- "$base/template" "$old/" || fail "cannot move $base/template away"
-    fi
-    mv -- "$new" "$base/template" || fail "cannot rename $new"
+    rm -rf -- "$old" && { [ ! -e "$base/template" ] || mv -T -- "$base/template" "$old"; } &&
+      mv -T -- "$new" "$base/template" || fail "cannot put $new in the place of $base/template"
     # Nothing ran in it: removing it unlinks files that runs may still hold, and writes none.
-    rm -rf -- "$base"/template.old.*
+    rm -rf -- "$old"
   fi
   flock -s -w 900 9 || fail "$base/template stayed busy"
 }
