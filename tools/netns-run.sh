@@ -10,7 +10,8 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = --in-namespace ]; then
-  # Started below through unshare, with WINEPREFIX ready and locked (descriptor 8).
+  # This script's own part, started below through unshare with WINEPREFIX ready and locked
+  # (descriptor 8): the servers are stopped from inside, where their sockets are found.
   shift
   . "$here/wine-env.sh"
   stop_server() {
