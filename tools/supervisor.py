@@ -1,23 +1,19 @@
 #!/usr/bin/python3
 """The one owner of a test's processes and deadline; and the runner of one Wine program.
 
-supervisor.py COMMAND [ARG...], first in each test declaration that runs the runners: COMMAND
-runs in a session of its own; the supervisor, subreaper of all below and out of its caller's
-process group (which a stopped test loop kills whole), learns of its caller's death by its
-parent-death signal. Output goes to files without a name, so that nothing holds a caller's
-pipe. COMMAND's status (128 + N for signal N) is the supervisor's. At the deadline, or when
-told to stop, COMMAND's group gets the signal once (SIGTERM at the deadline) and its room to
-clear its prefixes; then all below is killed, and the supervisor says why, how it ended and
-where it was. A deadline stop exits 124, whatever COMMAND returned. Deadline: the test's
-time-out (QORB_TEST_TIMEOUT; an hour by hand) less a tenth, 20 to 40 s, at most half; the room
-ends 5 s before the time-out (a quarter of the margin where that is below 20 s).
+supervisor.py COMMAND [ARG...], first in each test declaration that runs the runners: COMMAND in
+a session of its own, the supervisor the subreaper of all below it and out of its caller's group
+(a stopped test loop kills that whole; it learns of its caller's death by its parent-death
+signal). COMMAND's status is the supervisor's; at the deadline (QORB_TEST_TIMEOUT less a margin)
+or when told to stop, COMMAND's group gets the signal once and room to clear its prefixes, then
+all below is killed and the supervisor says why, how it ended and where it was; a deadline stop
+exits 124, whatever COMMAND returned.
 
 supervisor.py --wine NORANDOM ATTEMPTS PROGRAM [ARG...] (tools/wine-program.sh): `wine PROGRAM`
-as its parent, which tells a signal from an exit status (0xC0000094 exits with 148); output
-shown as it comes, standard error held: without Wine's own lines on success, whole on failure
-with how it ended and how far it got. A signal to it reaches Wine and is reported once Wine has
-ended. Where setarch -R is refused (NORANDOM no), a start that failed as only address
-randomisation makes it fail is made again, ATTEMPTS in all.
+as its parent, which tells a signal from an exit status (0xC0000094 exits with 148); standard
+error held, shown on failure with how it ended and how far it got. Where setarch -R is refused
+(NORANDOM no), a start that only address randomisation defeated is made again, ATTEMPTS in all.
+docs/testing.md says more.
 """
 import os
 import re

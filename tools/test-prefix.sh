@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
 # test-prefix.sh BASE COMMAND [ARG...]: COMMAND (native) with WINEPREFIX naming a Wine prefix
 # made afresh for this run and removed after it, so that what a test writes to the registry
-# never reaches a user's prefix or another test, and every test starts from the same registry.
-# test-prefix.sh --template-from SHARED BASE: BASE made a base whose template links SHARED's.
-# BASE holds only such prefixes: BASE/template, made by wineboot and never run in, made again
-# when the Wine installed changes (a new wine.inf, or another Wine on PATH), which Wine would
-# otherwise take as its cue to update each run; and BASE/run.XXXX, one a run: the template's
-# registry and other files Wine may rewrite copied, its images linked, Wine's update of it
-# switched off (it would rewrite linked files in place): a fraction of a second and a few MB.
-# Locks (qorb_lock) go with their folders: runs copy the template under a shared lock of
-# BASE, it is replaced under the exclusive one, and each run locks its folder (made as
-# BASE/new.XXXX, renamed once locked); a run folder nobody locks was left by a killed run,
-# and the next run removes it. COMMAND's scratch folder, removed with the run: QORB_SCRATCH_DIR.
-# A signal (its supervisor's, at a test's deadline) reaches COMMAND too: once COMMAND has ended
-# this script exits and clears the run, whatever comes meanwhile. Exit 97: no prefix made.
+# never reaches a user's prefix or another test. test-prefix.sh --template-from SHARED BASE:
+# BASE made a base whose template links SHARED's. BASE/template, made by wineboot and never run
+# in, is made again when the installed Wine changes; each run's folder BASE/run.XXXX copies
+# what Wine may rewrite and links the rest, held by its lock (qorb_lock) so that the next run
+# removes it only once a killed run left it. QORB_SCRATCH_DIR: COMMAND's scratch folder, removed
+# with the run. A signal reaches COMMAND too: once it has ended, this script exits and clears
+# the run, whatever comes meanwhile. Exit 97: no prefix made. docs/testing.md says more.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 usage() {
