@@ -297,6 +297,7 @@ class Supervisor:
                 if (self.stop or os.waitstatus_to_exitcode(self.status) != 1
                         or wine_env("wine_start_failed", self.err.whole()).returncode):
                     break
+            self.out.follow()  # what its helpers printed after it
             return self.report(work, prefix)
         finally:
             import shutil
