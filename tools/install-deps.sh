@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   msitools wixl llvm lld
   fp-compiler fp-units-misc python3-chm  # the help file: its compiler, and its reader in tests
-  util-linux procps
+  util-linux procps iproute2
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,7 +8,7 @@
 # none from the machine:
 #   layer   the implementation layer, native, optimised (build/bench);
 #   c, com  the driver DLL through its C functions and its COM class, under Wine, in a
-#           prefix of its own (build/windows/wineprefix-netns).
+#           test prefix of its own made inside the namespace (wine-test.sh).
 # All three by default. Prints per path the sessions opened and refused in 10-second
 # steps, the refusal's status and text, when sessions came back, the sessions a minute of
 # TIME_WAIT let through, and what the process held before and after. Exit status 0 when
@@ -41,7 +41,7 @@ for path in "${paths[@]}"; do
   case $path in
     layer) "$root/tools/netns-run.sh" $low $high "$root/build/bench/tests/ports/port_budget" \
              --path layer --seconds "$seconds" ;;
-    *) "$root/tools/netns-run.sh" --wine "$root/build/windows/wineprefix-netns" $low $high \
+    *) "$root/tools/netns-run.sh" $low $high "$root/build/windows/wine-test.sh" \
          "$root/build/windows/tests/ports/port_budget.exe" --path "$path" --seconds "$seconds" ;;
   esac
   rc=$?

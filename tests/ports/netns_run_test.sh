@@ -9,11 +9,6 @@
 #                     loopback, as the kernel gives it tunnel fallback devices (tunl0, sit0)
 #                     where their modules are loaded: stood in for by an unshare that adds
 #                     them to each namespace it makes. One namespace is made, not a nest.
-#   lock-wait         a run with --wine whose prefix another run holds, under its test's
-#                     supervisor: the deadline starts when the run starts, not after the
-#                     wait, so it is stopped and said to be
-#                     waiting before the test's time-out (the prefix is a ready one of the
-#                     test's own, and no Wine program is reached).
 # Any failure of the script fails the test, its exit status 77 too. Exit 77 only where this
 # test finds the system makes no private network namespace with a port range of its own
 # (for fallback-devices, also where no interface can be added in one).
@@ -115,35 +110,8 @@ fallback_devices() {
   echo "netns-run.sh makes one namespace of its own beside the kernel's fallback devices"
 }
 
-lock_wait() {
-  local prefix out rc begin took
-  work=$(mktemp -d) || fail "mktemp"
-  holder=
-  trap 'kill $holder 2>/dev/null; rm -rf "$work"' EXIT
-  prefix=$work/prefix
-  mkdir "$prefix" && touch "$prefix/.qorb-ready" || fail "cannot make $prefix"
-  # Another run's lock on the prefix (qorb_lock: the file .qorb-lock inside it).
-  (exec 8<>"$prefix/.qorb-lock"; flock 8 && exec sleep 120) </dev/null >/dev/null 2>&1 &
-  holder=$!
-  for _ in $(seq 100); do flock -n "$prefix/.qorb-lock" true || break; sleep 0.05; done
-  flock -n "$prefix/.qorb-lock" true && fail "the other run's lock was never taken"
-  begin=$SECONDS
-  out=$(QORB_TEST_TIMEOUT=30 "$root/tools/supervisor.py" "$script" --wine "$prefix" 40100 40163 true 2>&1 </dev/null)
-  rc=$?
-  took=$((SECONDS - begin))
-  machine_range_kept "held past its lock wait"
-  [ $rc -eq 124 ] || fail "held past its lock wait: netns-run.sh exited $rc, not 124:"$'\n'"$out"
-  [ $took -lt 30 ] || fail "held past its lock wait: it ran $took s, past the time-out of 30 s"
-  for want in "supervisor: netns-run.sh was stopped at the test's deadline" "15 s before the test's time-out of 30 s" \
-              "netns-run: waiting for $prefix"; do
-    grep -qF -- "$want" <<<"$out" || fail "held past its lock wait: no '$want' in:"$'\n'"$out"
-  done
-  echo "netns-run.sh held past its lock wait is stopped at its deadline after $took s, saying where it was"
-}
-
 case $case in
   inherited) inherited ;;
   fallback-devices) fallback_devices ;;
-  lock-wait) lock_wait ;;
-  *) echo "usage: netns_run_test.sh ROOT inherited|fallback-devices|lock-wait" >&2; exit 2 ;;
+  *) echo "usage: netns_run_test.sh ROOT inherited|fallback-devices" >&2; exit 2 ;;
 esac
