@@ -1,20 +1,19 @@
 #!/usr/bin/python3
 """The one owner of a test's processes and deadline; and the runner of one Wine program.
 
-supervisor.py COMMAND [ARG...], first in each test declaration that runs the runners: COMMAND in
-a session of its own, the supervisor the subreaper of all below it and out of its caller's group
-(a stopped test loop kills that whole; it learns of its caller's death by its parent-death
-signal). COMMAND's status is the supervisor's; at the deadline (QORB_TEST_TIMEOUT less a margin)
-or when told to stop, COMMAND's group gets the signal once and room to clear its prefixes, then
-all below is killed and the supervisor says why, how it ended and where it was; a deadline stop
-exits 124, whatever COMMAND returned.
+supervisor.py COMMAND [ARG...], first in each test declaration: COMMAND in a session of its own
+below the supervisor, the subreaper of all it starts. At the deadline (QORB_TEST_TIMEOUT less a
+margin), or when told to stop or its caller dies (parent-death signal: it leaves the caller's
+group, which a stopped test loop kills whole), COMMAND's group gets one signal and room to clear
+its prefixes; then all below is killed, and the supervisor says why, how it ended and where it
+was. COMMAND's status is its own; a deadline stop exits 124, whatever COMMAND returned.
 
 supervisor.py --wine NORANDOM ATTEMPTS PROGRAM [ARG...] (tools/wine-program.sh): `wine PROGRAM`
 as its parent, which tells a signal from an exit status (0xC0000094 exits with 148); standard
-error held, shown on failure with how it ended and how far it got. Where setarch -R is refused
-(NORANDOM no), a start that only address randomisation defeated is made again, ATTEMPTS in all.
-docs/testing.md says more.
+error held, shown on failure with how it ended and how far it got; a start that only address
+randomisation defeated made again where setarch -R is refused (NORANDOM no). docs/testing.md.
 """
+import contextlib
 import os
 import re
 import select
@@ -74,15 +73,12 @@ def parent_of(pid):
 
 
 def descendants():
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            children.setdefault(parent_of(entry), []).append(int(entry))
-    found, todo = [], [os.getpid()]
-    while todo:
-        below = children.get(todo.pop(), [])
-        found += below
-        todo += below
+    tree = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        tree.setdefault(parent_of(entry), []).append(int(entry))
+    found = list(tree.get(os.getpid(), []))
+    for pid in found:  # the list grows as it is read: each process's children after it
+        found += tree.get(pid, [])
     return found
 
 
@@ -205,11 +201,8 @@ class Supervisor:
             if self.status is not None or (self.kill_at and now >= self.kill_at):
                 return
             select.select([self.wake], [], [], min(POLL, max(0, (self.kill_at or self.deadline) - now)))
-            try:
-                while os.read(self.wake, 64):
-                    pass
-            except BlockingIOError:
-                pass
+            with contextlib.suppress(BlockingIOError):
+                os.read(self.wake, 1 << 16)  # a byte per signal; the pipe holds no more
 
     def stop_run(self, why, sig, kill_at):
         """Once only: a second signal must not cut short the clearing the first began."""
