@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # test-prefix.sh BASE COMMAND [ARG...]: COMMAND (native) with WINEPREFIX naming a Wine prefix
 # made afresh for this run and removed after it, so that what a test writes to the registry
-# never reaches a user's prefix or another test. test-prefix.sh --template-from SHARED BASE:
-# BASE made a base whose template links SHARED's. BASE/template, made by wineboot and never run
+# never reaches a user's prefix or another test. BASE/template, made by wineboot and never run
 # in, is made again when the installed Wine changes; each run's folder BASE/run.XXXX copies
 # what Wine may rewrite and links the rest, held by its lock (qorb_lock) so that the next run
 # removes it only once a killed run left it. QORB_SCRATCH_DIR: COMMAND's scratch folder, removed
@@ -10,17 +9,7 @@
 # the run, whatever comes meanwhile. Exit 97: no prefix made. docs/testing.md says more.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-usage() {
-  echo "usage: test-prefix.sh BASE COMMAND [ARG...] | test-prefix.sh --template-from SHARED BASE" >&2
-  exit 2
-}
-[ $# -ge 2 ] || usage
-template_from=
-if [ "$1" = --template-from ]; then
-  [ $# -eq 3 ] || usage
-  template_from=$2
-  set -- "$3"
-fi
+[ $# -ge 2 ] || { echo "usage: test-prefix.sh BASE COMMAND [ARG...]" >&2; exit 2; }
 . "$here/wine-env.sh"
 
 fail() { echo "test-prefix: $*" >&2; exit 97; }
@@ -49,15 +38,9 @@ wine_inf_of() {
   [ -f "$inf" ] && realpath -- "$inf"
 }
 
-# make_template NEW: a new template, made by wineboot, or linked from --template-from's.
+# make_template NEW: a new template, made by wineboot.
 make_template() {
   local new=$1 inf
-  if [ -n "$template_from" ]; then
-    cp -al -- "$template_from/template" "$new" 2>/dev/null || { rm -rf -- "$new"; cp -a -- "$template_from/template" "$new"; }
-    # Not a link to SHARED's lock file: a lock of its own.
-    rm -f -- "$new/.qorb-lock"
-    return
-  fi
   WINEPREFIX=$new "$here/wine-prefix.sh" ensure --own || return 1
   # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
   WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
@@ -115,23 +98,7 @@ clone() {
   rm -f -- "$1/.update-timestamp" && printf 'disable\n' >"$1/.update-timestamp"
 }
 
-# use_base DIR: DIR made where needed and named by its absolute path.
-use_base() {
-  qorb_path base "$1" && mkdir -p -- "$base" || exit 97
-}
-
-if [ -n "$template_from" ]; then
-  use_base "$template_from"
-  ensure_template
-  template_from=$base
-  # SHARED's shared lock moves to descriptor 6, so that BASE's can take 9 while linking.
-  exec 6>&9 9>&-
-  use_base "$1"
-  ensure_template
-  exit 0
-fi
-
-use_base "$1"
+qorb_path base "$1" && mkdir -p -- "$base" || exit 97
 shift
 remove_stale_runs
 ensure_template

@@ -69,7 +69,7 @@ configure() {
 # The template is made here if need be, not within the short time-out; the killed CTest's
 # runs go in a base of their own, whose template links it, so that what they leave is theirs.
 killed_base=$scratch/killed-base
-"$root/tools/test-prefix.sh" --template-from "$base" "$killed_base" || fail "cannot make $killed_base"
+"$root/tests/wine/platform/linked_base.sh" "$base" "$killed_base" || fail "cannot make $killed_base"
 # Work folders and socket folders of these runs are made in tmp, to be counted.
 tmp=$scratch/tmp
 mkdir "$tmp" || fail "cannot make $tmp"

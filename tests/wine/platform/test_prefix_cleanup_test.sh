@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$base"
 }
 trap cleanup EXIT
-"$test_prefix" --template-from "$shared" "$base" || fail "cannot make a base in $base"
+"$(dirname "$0")/linked_base.sh" "$shared" "$base" || fail "cannot make a base in $base"
 
 # A killed run: its folder, unlocked, and a program that is not Wine's in its environment.
 stale=$(mktemp -d "$base/run.XXXXXX") || fail "cannot make a run folder in $base"

@@ -12,7 +12,7 @@ mkdir -p "$3" && work=$(mktemp -d "$(cd "$3" && pwd)/signal.XXXXXX") || fail "ca
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 base=$work/base
-"$test_prefix" --template-from "$shared" "$base" || fail "cannot make a base in $base"
+"$(dirname "$0")/linked_base.sh" "$shared" "$base" || fail "cannot make a base in $base"
 
 # A wineserver whose wait for the end of a prefix (-w, the clearing's) marks that it began,
 # then takes two seconds more.

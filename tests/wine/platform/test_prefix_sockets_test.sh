@@ -90,7 +90,7 @@ wine_remove_sockets "$work/prefix"
 rm -rf "$TMPDIR" "$work/prefix" "$work/elsewhere"
 mkdir -p "$TMPDIR"
 
-"$test_prefix" --template-from "$shared" "$work/base" || fail "cannot make a base in $work/base"
+"$(dirname "$0")/linked_base.sh" "$shared" "$work/base" || fail "cannot make a base in $work/base"
 private_mounts_or_skip "a run with the login's runtime folder" "$BASH" "$self" --probe
 for kind in runtime temporary; do
   "${private_mounts[@]}" "$BASH" "$self" --inside "$kind" "$work/base" "$test_prefix" </dev/null ||

@@ -48,7 +48,7 @@ base=$work/base
 
 # The template an older Wine made: copied, not linked, so that no fault of what is tested
 # here can write to SHARED's files, which other tests' runs have mapped.
-"$test_prefix" --template-from "$shared" "$base" || fail "cannot make a base in $base"
+"$(dirname "$0")/linked_base.sh" "$shared" "$base" || fail "cannot make a base in $base"
 cp -a "$base/template" "$work/copy" && rm -rf "$base/template" && mv "$work/copy" "$base/template" ||
   fail "cannot copy the template into $base"
 inf=$(cat "$base/template/.qorb-wine-inf")

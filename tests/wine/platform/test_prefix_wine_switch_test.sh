@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir -p "$3" && work=$(mktemp -d "$(cd "$3" && pwd)/switch.XXXXXX") || fail "cannot make a folder in $3"
 trap 'rm -rf "$work"' EXIT
 base=$work/base standin=$work/other-wine
-"$test_prefix" --template-from "$shared" "$base" || fail "cannot make a base in $base"
+"$(dirname "$0")/linked_base.sh" "$shared" "$base" || fail "cannot make a base in $base"
 real=$(type -P wine) || fail "no wine on PATH"
 mkdir "$standin" && printf '#!/bin/sh\nexec "%s" "$@"\n' "$real" >"$standin/wine" && chmod +x "$standin/wine" ||
   fail "cannot make the stand-in in $standin"
