@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
 # netns-run.sh LOW HIGH PROGRAM [ARG...]: PROGRAM in a network namespace of its own with
 # loopback up and the local port range LOW-HIGH (QORB_NETNS_PORTS="LOW HIGH"), so that it can
-# use up its ports in seconds without taking one from the machine. The namespace comes with a
-# user namespace, which needs no privileges where the system allows them; exit 77 where none
-# can be made. A Windows program runs through the build's wine-test.sh: its test prefix and
-# that prefix's wineserver are then made inside the namespace, as Wine's sockets are its
-# server's.
+# use up its ports in seconds without taking one from the machine; exit 77 where the system
+# makes no such namespace (it comes with a user namespace, needing no privileges where they are
+# allowed). Windows programs run through wine-test.sh: Wine's sockets are its wineserver's, so
+# the test prefix and its server are made inside.
 set -u
-if [ $# -lt 3 ]; then
-  echo "usage: netns-run.sh LOW HIGH PROGRAM [ARG...]" >&2
-  exit 2
-fi
+[ $# -ge 3 ] || { echo "usage: netns-run.sh LOW HIGH PROGRAM [ARG...]" >&2; exit 2; }
 export QORB_NETNS_PORTS="$1 $2"
 shift 2
 if ! unshare --user --map-root-user --net true 2>/dev/null; then

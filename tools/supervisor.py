@@ -163,9 +163,7 @@ class Supervisor:
             self.room = self.last - self.deadline
         self.stop = self.kill_at = self.status = None
         self.signals, self.caller, self.out = [], os.getppid(), Follower(1)
-        self.wake, wake = os.pipe()
-        for fd in (self.wake, wake):
-            os.set_blocking(fd, False)
+        self.wake, wake = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
         signal.set_wakeup_fd(wake)
         for sig in STOPS + (signal.SIGCHLD,):
             signal.signal(sig, lambda sig, frame: self.signals.append(sig))
@@ -310,18 +308,16 @@ class Supervisor:
         elif os.WIFEXITED(self.status):
             ended += " (" + MEANINGS.get(code, "see the program's output") + ")"
         say(f"{name} {ended} after {took:.2f} s in {prefix}", "wine-program")
-        said = where(out, own)
-        if not said:
-            try:
-                with open(self.command[0], "rb") as f:
-                    marked = b"qorb-program-start" in f.read()
-            except OSError:
-                marked = False  # a program Wine finds by its name: no mark of ours
-            said = ("it printed nothing" if not marked else "its own code started, but it printed nothing"
-                    if os.path.exists(f"{work}/started") else
-                    "Wine never got it to its own code: it could not be started (Wine's messages are above)")
-        say(said, "wine-program")
+        say(where(out, own) or self.silence(work), "wine-program")
         return code
+
+    def silence(self, work):
+        """Why a failed program printed nothing: programs of this tree say when their code starts."""
+        with contextlib.suppress(OSError), open(self.command[0], "rb") as f:
+            if b"qorb-program-start" in f.read():
+                return ("its own code started, but it printed nothing" if os.path.exists(f"{work}/started")
+                        else "Wine never got it to its own code: it could not be started (Wine's messages are above)")
+        return "it printed nothing"  # not a program of this tree, or one Wine finds by its name
 
 
 def main(args):

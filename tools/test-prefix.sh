@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # test-prefix.sh BASE COMMAND [ARG...]: COMMAND (native) with WINEPREFIX naming a Wine prefix
-# made afresh for this run and removed after it, so that what a test writes to the registry
-# never reaches a user's prefix or another test. BASE/template, made by wineboot and never run
-# in, is made again when the installed Wine changes; each run's folder BASE/run.XXXX copies
-# what Wine may rewrite and links the rest, held by its lock (qorb_lock) so that the next run
-# removes it only once a killed run left it. QORB_SCRATCH_DIR: COMMAND's scratch folder, removed
-# with the run. A signal reaches COMMAND too: once it has ended, this script exits and clears
-# the run, whatever comes meanwhile. Exit 97: no prefix made. docs/testing.md says more.
+# made afresh for this run (BASE/run.XXXX: copies of what Wine may rewrite, links to the rest of
+# BASE/template, which wineboot made and is made again when Wine changes) and removed after it,
+# so a test's registry reaches no user's prefix or other test. A signal reaches COMMAND too; once
+# it has ended the run is cleared, whatever comes meanwhile. QORB_SCRATCH_DIR: COMMAND's scratch
+# folder, removed with the run. Exit 97: no prefix made. docs/testing.md says more.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 2 ] || { echo "usage: test-prefix.sh BASE COMMAND [ARG...]" >&2; exit 2; }
@@ -21,35 +19,27 @@ wine_found() { printf '%s\n%s\n' "$(readlink -f -- "$(type -P wine)")" "$(comman
 # and the time of the wine.inf it read then (.update-timestamp, ending in CR LF) and reads now.
 template_current() {
   local t=$base/template inf made
-  [ -f "$t/.qorb-ready" ] || return 1
-  read -r inf <"$t/.qorb-wine-inf" 2>/dev/null && read -r made <"$t/.update-timestamp" 2>/dev/null ||
+  { [ -f "$t/.qorb-ready" ] && read -r inf <"$t/.qorb-wine-inf" && read -r made <"$t/.update-timestamp"; } 2>/dev/null ||
     return 1
   [ -n "$inf" ] && [ "$(stat -L -c %Y -- "$inf" 2>/dev/null)" = "${made%$'\r'}" ] &&
     [ "$(cat "$t/.qorb-wine" 2>/dev/null)" = "$(wine_found)" ]
 }
 
-# The wine.inf that Wine reads, asked of Wine in the prefix DIR (Windows paths start at Z:).
-wine_inf_of() {
-  local data inf
-  data=$(WINEPREFIX=$1 wine cmd /c echo '%WINEDATADIR%' </dev/null 2>/dev/null | tr -d '\r')
-  data=${data#'\??\'}
-  inf=$(WINEPREFIX=$1 winepath -u "$data\wine.inf" </dev/null 2>/dev/null)
-  [ -f "$inf" ] || inf=$(dirname "$(type -P wine)")/../share/wine/wine.inf
-  [ -f "$inf" ] && realpath -- "$inf"
-}
-
-# make_template NEW: a new template, made by wineboot.
+# make_template NEW: a new template, made by wineboot, with what made it: the Wine that PATH
+# finds, and the wine.inf it reads (asked of Wine in NEW: Windows paths start at Z:).
 make_template() {
-  local new=$1 inf
+  local new=$1 data inf
   WINEPREFIX=$new "$here/wine-prefix.sh" ensure --own || return 1
   # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
   WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
     /v winemenubuilder /f </dev/null >/dev/null 2>&1
-  inf=$(wine_inf_of "$new")
-  wine_stop_prefix "$new"
-  wine_remove_sockets "$new"
-  [ -n "$inf" ] || { echo "test-prefix: cannot tell which wine.inf Wine reads" >&2; return 1; }
-  printf '%s\n' "$inf" >"$new/.qorb-wine-inf" && wine_found >"$new/.qorb-wine"
+  data=$(WINEPREFIX=$new wine cmd /c echo '%WINEDATADIR%' </dev/null 2>/dev/null | tr -d '\r')
+  data=${data#'\??\'}
+  inf=$(WINEPREFIX=$new winepath -u "$data\wine.inf" </dev/null 2>/dev/null)
+  [ -f "$inf" ] || inf=$(dirname "$(type -P wine)")/../share/wine/wine.inf
+  wine_stop_prefix "$new"; wine_remove_sockets "$new"
+  [ -f "$inf" ] || { echo "test-prefix: cannot tell which wine.inf Wine reads" >&2; return 1; }
+  realpath -- "$inf" >"$new/.qorb-wine-inf" && wine_found >"$new/.qorb-wine"
 }
 
 # ensure_template: BASE/template current, and a shared lock on BASE held on descriptor 9 for
