@@ -31,11 +31,9 @@ make_template() {
   local new=$1 data inf
   WINEPREFIX=$new "$here/wine-prefix.sh" ensure --own || return 1
   # Menu entries are not made in test prefixes (WINEDLLOVERRIDES): nor tried at each start.
-  WINEPREFIX=$new wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' \
-    /v winemenubuilder /f </dev/null >/dev/null 2>&1
-  data=$(WINEPREFIX=$new wine cmd /c echo '%WINEDATADIR%' </dev/null 2>/dev/null | tr -d '\r')
-  data=${data#'\??\'}
-  inf=$(WINEPREFIX=$new winepath -u "$data\wine.inf" </dev/null 2>/dev/null)
+  # One Wine start for both steps: each costs seconds on a busy machine.
+  data=$(WINEPREFIX=$new wine cmd /c 'reg delete HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices /v winemenubuilder /f >nul 2>&1 & echo %WINEDATADIR%' </dev/null 2>/dev/null | tr -d '\r')
+  data=${data#'\??\'} && data=${data#[Zz]:} && inf=${data//\\//}/wine.inf
   [ -f "$inf" ] || inf=$(dirname "$(type -P wine)")/../share/wine/wine.inf
   wine_stop_prefix "$new"; wine_remove_sockets "$new"
   [ -f "$inf" ] || { echo "test-prefix: cannot tell which wine.inf Wine reads" >&2; return 1; }
