@@ -150,11 +150,12 @@ case_mount_inside() {
 case_mount_at() { prefix_like "$case_dir/p" && mounted "$case_dir/p" "$case_dir/p" "$tool" remove "$case_dir/p"; }
 # locked CMD...: CMD run while another process holds the lock of $case_dir/p.
 locked() {
-  local holder status
+  local holder status give_up
   (. "$(dirname "$tool")/wine-env.sh" && qorb_lock 8 "$case_dir/p" && : >"$case_dir/held" && exec sleep 60) \
     </dev/null >/dev/null 2>&1 &
   holder=$!
-  for _ in $(seq 200); do [ -e "$case_dir/held" ] && break; sleep 0.05; done
+  give_up=$((SECONDS + 30))
+  until [ -e "$case_dir/held" ] || [ $SECONDS -ge $give_up ]; do sleep 0.05; done
   [ -e "$case_dir/held" ] || { kill $holder; echo "the lock was never taken" >&2; return 99; }
   "$@"
   status=$?

@@ -26,10 +26,10 @@ say() { echo "runner_deadline_test: at $SECONDS s: $*"; }
 
 # await SECONDS WHAT COMMAND...: until COMMAND succeeds; FAIL naming WHAT after SECONDS.
 await() {
-  local until=$((SECONDS + $1)) what=$2
+  local seconds=$1 what=$2 give_up=$((SECONDS + $1))
   shift 2
   until "$@"; do
-    [ $SECONDS -lt $until ] || fail "$what: not within $1 s"
+    [ $SECONDS -lt $give_up ] || fail "$what: not within $seconds s"
     sleep 0.2
   done
   say "$what"
@@ -144,8 +144,8 @@ say "the CTest killed with its process group"
 # What the killed CTest's run left in its base, besides the template and the base's own lock.
 killed_left() { ls -A "$killed_base" | grep -vx -e template -e .qorb-lock; }
 cleared() { [ -z "$(prefix_processes "$killed_base/run.")" ] && [ -z "$(killed_left)" ]; }
-until=$((SECONDS + 60))
-until cleared || [ $SECONDS -ge $until ]; do sleep 0.2; done
+give_up=$((SECONDS + 60))
+until cleared || [ $SECONDS -ge $give_up ]; do sleep 0.2; done
 left=$(killed_left)
 [ -z "$left" ] || fail "a CTest killed with its process group left in $killed_base: $left"
 pids=$(prefix_processes "$killed_base/run.")
