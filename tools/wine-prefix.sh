@@ -101,13 +101,17 @@ case "${1:-}" in
     # inode, whatever name its programs were given. Only a server started here is stopped.
     wineserver -p600 </dev/null >/dev/null 2>&1 9>&-
     started=$?
-    wineboot --init </dev/null >/dev/null 2>&1 9>&- &&
-      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-        /v Debugger /d "" /f </dev/null >/dev/null 2>&1 9>&- &&
-      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-        /v Auto /d 0 /f </dev/null >/dev/null 2>&1 9>&- &&
+    # The debugger's two values in one Wine start, from a file in the prefix's own
+    # temporary folder, whose Windows name is known without asking Wine.
+    temp=$WINEPREFIX/drive_c/windows/temp debugger=qorb-debugger.$$.reg
+    wineboot --init </dev/null >/dev/null 2>&1 9>&- && mkdir -p -- "$temp" &&
+      printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+        '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]' \
+        '"Debugger"=""' '"Auto"="0"' >"$temp/$debugger" &&
+      wine reg import 'C:\windows\temp\'"$debugger" </dev/null >/dev/null 2>&1 9>&- &&
       touch "$WINEPREFIX/.qorb-ready"
     status=$?
+    rm -f -- "$temp/$debugger"
     [ $started -ne 0 ] || wine_stop_prefix "$WINEPREFIX" 9>&-
     exit $status
     ;;

@@ -356,16 +356,50 @@ class RowRun {
   std::vector<std::string> problems_;
 };
 
-// The process's open handles by kind, found by asking for each handle value in turn
-// (Wine does not count them for GetProcessHandleCount).
+// The process's open handles by kind, from the system's list of handles (Wine does not
+// count them for GetProcessHandleCount; asking for each handle value in turn cost a
+// server call a value, 65,536 of them, 3 to 6 s a census under Wine).
 using HandleCensus = std::map<std::wstring, int>;
 constexpr auto kObjectNameInformation = static_cast<OBJECT_INFORMATION_CLASS>(1);
+constexpr auto kSystemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+// The system's entry for one handle (handle values as wide as a pointer).
+struct SystemHandleEntry {
+  PVOID object;
+  ULONG_PTR processId;
+  ULONG_PTR handleValue;
+  ULONG grantedAccess;
+  USHORT creatorBackTraceIndex;
+  USHORT objectTypeIndex;
+  ULONG handleAttributes;
+  ULONG reserved;
+};
+struct SystemHandleList {
+  ULONG_PTR count;
+  ULONG_PTR reserved;
+  SystemHandleEntry entries[1];
+};
+// This process's handle values; none where the system does not list them.
+std::vector<HANDLE> OwnHandles() {
+  std::vector<unsigned char> buffer(1 << 16);
+  NTSTATUS status;
+  ULONG length = 0;
+  while ((status = NtQuerySystemInformation(kSystemExtendedHandleInformation, buffer.data(),
+                                            static_cast<ULONG>(buffer.size()), &length)) == kInfoLengthMismatch) {
+    buffer.resize(std::max<std::size_t>(buffer.size() * 2, length + 4096));
+  }
+  std::vector<HANDLE> own;
+  if (status != 0) return own;
+  const auto* list = reinterpret_cast<const SystemHandleList*>(buffer.data());
+  const ULONG_PTR self = GetCurrentProcessId();
+  for (ULONG_PTR i = 0; i < list->count; ++i) {
+    if (list->entries[i].processId == self) own.push_back(reinterpret_cast<HANDLE>(list->entries[i].handleValue));
+  }
+  return own;
+}
 HandleCensus CountHandles() {
   HandleCensus census;
-  for (std::uintptr_t value = 4; value < 0x40000; value += 4) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(value);
-    DWORD flags = 0;
-    if (!GetHandleInformation(handle, &flags)) continue;
+  for (const HANDLE handle : OwnHandles()) {
     alignas(8) unsigned char type[1024];
     ULONG length = 0;
     const auto* name = reinterpret_cast<const UNICODE_STRING*>(type);

@@ -2,9 +2,11 @@
 # prefix_remove_test.sh WINE_PREFIX_TOOL TEST_PREFIX_TOOL BASE STANDIN SCRATCH:
 # `wine-prefix.sh remove` ends Wine's own processes of a prefix and no other program, takes
 # the prefix away with its socket folder, and removes only a prefix that it is given by name
-# or that the project made. Wine runs in run folders that TEST_PREFIX_TOOL makes in BASE
-# (this script is called again inside one, with the case to play); `ensure` runs with the
-# stand-ins of STANDIN for Wine; SCRATCH holds folders that the project did not make.
+# or that the project made. Wine runs in a run folder that TEST_PREFIX_TOOL makes in BASE
+# (this script is called again inside it, to play both Wine cases in copies of the run's
+# prefix); `ensure` runs with the stand-ins of STANDIN for Wine; SCRATCH holds folders that
+# the project did not make. The Wine cases, the table and the cases of `ensure` go side by
+# side, and so do the cases of the table: each has folders of its own.
 # The table of `remove` cases takes a Wine prefix only on strong evidence and refuses the
 # names that would take more than the prefix, saying why: also one with a mount inside (in a
 # mount namespace of its own, skipped, saying so, where the system makes none), and one
@@ -27,21 +29,15 @@ alive() {
 # the Wine commands below are given.
 marked() { marked_by "QORB_REMOVE_TEST=$mark"; }
 
-# play TOOL HOW COPY, in a run folder (WINEPREFIX): the run's prefix, whose lock its run
-# holds, is refused as in use; COPY, a linked copy of it, gets a wineserver of the test's
-# own, a Wine program, and a `sleep` that names the prefix. With "orphans" the server is
-# killed and the program stopped, so that no server ends it: only remove can. Then remove
-# the copy.
+# play TOOL HOW COPY, in a run folder (WINEPREFIX), in a shell of its own: COPY, a linked
+# copy of the run's prefix, gets a wineserver of the test's own, a Wine program, and a
+# `sleep` that names the prefix. With "orphans" the server is killed and the program
+# stopped, so that no server ends it: only remove can. Then remove the copy.
 play() {
   local tool=$1 how=$2 server program='' pid sockets wine_processes
-  mark="$$.$RANDOM" sleeper= copy=$3
+  mark="$$.$BASHPID.$RANDOM" sleeper= copy=$3
   # What this case started ends with it, whatever remove left.
-  trap 'kill -9 $(marked) $sleeper 2>/dev/null; rm -rf -- "$copy"' EXIT
-  . "$(dirname "$tool")/wine-env.sh"
-  "$tool" remove "$WINEPREFIX" 2>"$copy.err" && fail "remove took the prefix its run holds ($how)"
-  grep -q 'in use' "$copy.err" || fail "remove of the prefix its run holds does not say 'in use': $(cat "$copy.err") ($how)"
-  [ -f "$WINEPREFIX/system.reg" ] || fail "a refused remove took something of the run's prefix ($how)"
-  rm -f -- "$copy.err"
+  trap '{ kill -9 $(marked) $sleeper; wait $sleeper; } 2>/dev/null; rm -rf -- "$copy"' EXIT
   # The copy: its own lock and socket folder, not links to the run's.
   cp -al -- "$WINEPREFIX" "$copy" && rm -f -- "$copy/.qorb-lock" "$copy/wineserver" ||
     fail "cannot copy the run's prefix ($how)"
@@ -73,14 +69,35 @@ play() {
   echo "$how: the prefix, its socket folder and Wine's $(echo $wine_processes | wc -w) processes are gone; the sleep runs on"
 }
 
+# --play TOOL SCRATCH, in a run folder: the run's prefix, whose lock its run holds, is
+# refused as in use; then both cases at once, each in a copy of its own.
 if [ "${1:-}" = --play ]; then
-  play "$3" "$2" "$4"
-  exit
+  tool=$2
+  . "$(dirname "$tool")/wine-env.sh"
+  "$tool" remove "$WINEPREFIX" 2>"$3/in-use.err" && fail "remove took the prefix its run holds"
+  grep -q 'in use' "$3/in-use.err" || fail "remove of the prefix its run holds does not say 'in use': $(cat "$3/in-use.err")"
+  [ -f "$WINEPREFIX/system.reg" ] || fail "a refused remove took something of the run's prefix"
+  echo "the run's own prefix: kept, in use"
+  play "$tool" orphans "$3/play-orphans" &
+  orphans=$!
+  play "$tool" running "$3/play-running" &
+  running=$!
+  wait $orphans || fail "the case 'orphans' failed"
+  wait $running || fail "the case 'running' failed"
+  exit 0
 fi
 
 tool=$1 test_prefix=$2 base=$3 standin=$4 scratch=$5
 rm -rf "$scratch" && mkdir -p "$scratch/bin" && scratch=$(cd "$scratch" && pwd) || fail "cannot make $scratch"
-trap 'rm -rf "$scratch"' EXIT
+jobs_started=()
+trap 'kill "${jobs_started[@]}" 2>/dev/null; wait; rm -rf "$scratch"' EXIT
+# started NAME: the last job started, to be waited for under NAME.
+declare -A job_names
+started() { jobs_started+=($!); job_names[$!]=$1; }
+
+# The Wine cases take longest: they start first.
+"$test_prefix" "$base" "$here/prefix_remove_test.sh" --play "$tool" "$scratch" </dev/null &
+started "the Wine cases"
 
 # A user's prefix that only an exported WINEPREFIX names, and a folder named on the command
 # line that is no Wine prefix: both stay whole, with the reason.
@@ -133,11 +150,12 @@ case_mount_inside() {
 case_mount_at() { prefix_like "$case_dir/p" && mounted "$case_dir/p" "$case_dir/p" "$tool" remove "$case_dir/p"; }
 # locked CMD...: CMD run while another process holds the lock of $case_dir/p.
 locked() {
-  local holder status
+  local holder status give_up
   (. "$(dirname "$tool")/wine-env.sh" && qorb_lock 8 "$case_dir/p" && : >"$case_dir/held" && exec sleep 60) \
     </dev/null >/dev/null 2>&1 &
   holder=$!
-  for _ in $(seq 200); do [ -e "$case_dir/held" ] && break; sleep 0.05; done
+  give_up=$((SECONDS + 30))
+  until [ -e "$case_dir/held" ] || [ $SECONDS -ge $give_up ]; do sleep 0.05; done
   [ -e "$case_dir/held" ] || { kill $holder; echo "the lock was never taken" >&2; return 99; }
   "$@"
   status=$?
@@ -170,8 +188,10 @@ if ! unshare -rm true 2>/dev/null; then
   echo "skipped: remove with a mount inside or at the prefix: this system makes no private mount namespace here (unshare -rm)"
   for row in "${!table[@]}"; do [[ ${table[row]} == mount_* ]] && unset "table[row]"; done
 fi
-for row in "${table[@]}"; do
-  IFS='|' read -r name want stays goes reason <<<"$row"
+# check_row ROW: the table's case ROW played and checked.
+check_row() {
+  local name want stays goes reason status
+  IFS='|' read -r name want stays goes reason <<<"$1"
   case_dir=$scratch/case-$name
   mkdir -p "$case_dir" || fail "cannot make $case_dir"
   "case_$name" 2>"$case_dir.err" </dev/null
@@ -185,43 +205,53 @@ for row in "${table[@]}"; do
   [ -e "$case_dir/$stays" ] || fail "remove, $name: $stays was taken"
   [ "$goes" = - ] || [ ! -e "$case_dir/$goes" ] || fail "remove, $name: $goes is still there"
   echo "remove, $name: exit $status; $stays kept; $(head -c 200 "$case_dir.err")"
+}
+for row in "${table[@]}"; do
+  check_row "$row" &
+  started "remove, ${row%%|*}"
 done
 
 # ensure, with stand-ins for Wine: a prefix it makes at the project's own place (--own) is
 # marked, and a bare remove takes it; one it makes where the user chose, or one that was
 # there (a user's), it only prepares, and a bare remove keeps it.
-for name in wine wineboot wineserver winepath; do cp "$standin" "$scratch/bin/$name" || exit 1; done
-export STANDIN_PLAN=ok STANDIN_CALLS=$scratch/calls
-made=$scratch/new-prefix
-PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure --own || fail "ensure failed for a new prefix"
-[ -f "$made/.qorb-made" ] || fail "ensure did not mark the prefix it made"
-calls=$(wc -l <"$STANDIN_CALLS")
-[ "$(tail -n 1 "$STANDIN_CALLS")" = wineserver ] || fail "ensure did not stop the server it made the prefix with"
-PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure --own || fail "ensure failed for a ready prefix"
-[ "$(wc -l <"$STANDIN_CALLS")" = "$calls" ] || fail "ensure ran Wine for a ready prefix: $(tail -n +$((calls + 1)) "$STANDIN_CALLS" | paste -sd ' ')"
-# A copy of it is not "made": a bare remove keeps it.
-cp -a "$made" "$scratch/copy" || fail "cannot copy $made"
-prefix_like "$scratch/copy"
-PATH=$scratch/bin:$PATH WINEPREFIX=$scratch/copy "$tool" remove 2>"$scratch/refusal" && fail "a bare remove removed a copy of a prefix ensure made"
-grep -q 'not made at this place' "$scratch/refusal" || fail "a bare remove of a copy does not say why: $(cat "$scratch/refusal")"
-[ -f "$scratch/copy/system.reg" ] || fail "a bare remove took something of a copy"
-prefix_like "$made"
-PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" remove || fail "a bare remove refused a prefix ensure made"
-[ -e "$made" ] && fail "a bare remove left the prefix ensure made"
-chosen=$scratch/chosen-prefix
-PATH=$scratch/bin:$PATH WINEPREFIX=$chosen "$tool" ensure || fail "ensure failed for a prefix the user chose"
-[ -f "$chosen/.qorb-ready" ] || fail "ensure did not make $chosen"
-[ -e "$chosen/.qorb-made" ] && fail "ensure marked a prefix at a place the user chose as made"
-PATH=$scratch/bin:$PATH WINEPREFIX=$chosen "$tool" remove 2>/dev/null && fail "a bare remove removed a prefix at a place the user chose"
-[ -d "$chosen" ] || fail "a bare remove took a prefix at a place the user chose"
-PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" ensure --own || fail "ensure failed for a user's prefix"
-[ -f "$users/.qorb-ready" ] || fail "ensure did not prepare $users"
-[ -e "$users/.qorb-made" ] && fail "ensure marked a user's prefix as made"
-PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" remove 2>/dev/null && fail "a bare remove removed a user's prefix that ensure prepared"
-[ -f "$users/system.reg" ] || fail "a bare remove took something of a user's prefix that ensure prepared"
-echo "ensure marks the prefixes it makes at the project's places, and only those are removed unnamed"
+ensure_cases() {
+  for name in wine wineboot wineserver winepath; do cp "$standin" "$scratch/bin/$name" || exit 1; done
+  export STANDIN_PLAN=ok STANDIN_CALLS=$scratch/calls
+  made=$scratch/new-prefix
+  PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure --own || fail "ensure failed for a new prefix"
+  [ -f "$made/.qorb-made" ] || fail "ensure did not mark the prefix it made"
+  calls=$(wc -l <"$STANDIN_CALLS")
+  [ "$(tail -n 1 "$STANDIN_CALLS")" = wineserver ] || fail "ensure did not stop the server it made the prefix with"
+  PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" ensure --own || fail "ensure failed for a ready prefix"
+  [ "$(wc -l <"$STANDIN_CALLS")" = "$calls" ] || fail "ensure ran Wine for a ready prefix: $(tail -n +$((calls + 1)) "$STANDIN_CALLS" | paste -sd ' ')"
+  # A copy of it is not "made": a bare remove keeps it.
+  cp -a "$made" "$scratch/copy" || fail "cannot copy $made"
+  prefix_like "$scratch/copy"
+  PATH=$scratch/bin:$PATH WINEPREFIX=$scratch/copy "$tool" remove 2>"$scratch/refusal" && fail "a bare remove removed a copy of a prefix ensure made"
+  grep -q 'not made at this place' "$scratch/refusal" || fail "a bare remove of a copy does not say why: $(cat "$scratch/refusal")"
+  [ -f "$scratch/copy/system.reg" ] || fail "a bare remove took something of a copy"
+  prefix_like "$made"
+  PATH=$scratch/bin:$PATH WINEPREFIX=$made "$tool" remove || fail "a bare remove refused a prefix ensure made"
+  [ -e "$made" ] && fail "a bare remove left the prefix ensure made"
+  chosen=$scratch/chosen-prefix
+  PATH=$scratch/bin:$PATH WINEPREFIX=$chosen "$tool" ensure || fail "ensure failed for a prefix the user chose"
+  [ -f "$chosen/.qorb-ready" ] || fail "ensure did not make $chosen"
+  [ -e "$chosen/.qorb-made" ] && fail "ensure marked a prefix at a place the user chose as made"
+  PATH=$scratch/bin:$PATH WINEPREFIX=$chosen "$tool" remove 2>/dev/null && fail "a bare remove removed a prefix at a place the user chose"
+  [ -d "$chosen" ] || fail "a bare remove took a prefix at a place the user chose"
+  PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" ensure --own || fail "ensure failed for a user's prefix"
+  [ -f "$users/.qorb-ready" ] || fail "ensure did not prepare $users"
+  [ -e "$users/.qorb-made" ] && fail "ensure marked a user's prefix as made"
+  PATH=$scratch/bin:$PATH WINEPREFIX=$users "$tool" remove 2>/dev/null && fail "a bare remove removed a user's prefix that ensure prepared"
+  [ -f "$users/system.reg" ] || fail "a bare remove took something of a user's prefix that ensure prepared"
+  echo "ensure marks the prefixes it makes at the project's places, and only those are removed unnamed"
+}
+ensure_cases </dev/null &
+started "the cases of ensure"
 
-for how in orphans running; do
-  "$test_prefix" "$base" "$here/prefix_remove_test.sh" --play "$how" "$tool" "$scratch/play-$how" ||
-    fail "the case '$how' failed"
+failed=0
+for pid in "${jobs_started[@]}"; do
+  wait "$pid" || { echo "FAIL: ${job_names[$pid]} (status $?)" >&2; failed=1; }
 done
+jobs_started=()
+exit $failed

@@ -3,7 +3,11 @@
 # PATH finds, not only the installed one's wine.inf. Another installation is stood in for by
 # a folder put first on PATH whose `wine` hands over to the installed one: the next run makes
 # the template again, once; a run after it does not; a run back on the installed Wine makes
-# it again, once. The template is a link of SHARED's, in a base of this test's own.
+# it again, once, with the installed Wine's own wineboot. The stand-in's `wineboot` makes
+# its prefix as a copy of the template that the installed Wine made (the one it replaces),
+# since the installed one would make the same prefix, in a few times the time; all else in
+# the making of its template is the installed Wine's. The template is a link of SHARED's,
+# in a base of this test's own.
 set -u
 shared=$1 test_prefix=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -12,7 +16,15 @@ trap 'rm -rf "$work"' EXIT
 base=$work/base standin=$work/other-wine
 "$(dirname "$0")/linked_base.sh" "$shared" "$base" || fail "cannot make a base in $base"
 real=$(type -P wine) || fail "no wine on PATH"
-mkdir "$standin" && printf '#!/bin/sh\nexec "%s" "$@"\n' "$real" >"$standin/wine" && chmod +x "$standin/wine" ||
+# The stand-in's wineboot stops the prefix's server first: a server that ends after the
+# copy would write the registry it holds over the copy's.
+made_by_installed=$base/template
+mkdir "$standin" && printf '#!/bin/sh\nexec "%s" "$@"\n' "$real" >"$standin/wine" &&
+  printf '%s\n' '#!/usr/bin/env bash' \
+    "from=$(printf '%q' "$made_by_installed")" \
+    'wineserver -k 2>/dev/null; wineserver -w || exit 1' \
+    "(cd \"\$from\" && tar --exclude='./.qorb-*' --exclude=./wineserver -cf - .) | (cd \"\$WINEPREFIX\" && tar -xf -)" \
+    >"$standin/wineboot" && chmod +x "$standin/wine" "$standin/wineboot" ||
   fail "cannot make the stand-in in $standin"
 
 # remade LABEL PATH TIMES: a run with PATH made the template again TIMES times.
