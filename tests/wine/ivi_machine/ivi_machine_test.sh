@@ -24,6 +24,8 @@ case $part in layout|refusals|take_back) ;; *) part= ;; esac
   { echo "usage: ivi_machine_test.sh ROOT DIST layout|refusals|take_back REGISTRY_SAVE" >&2; exit 2; }
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
+REGISTRY_SAVE=$registry_save
+. "$root/tests/wine/registry_save/registry_copy.sh"
 # Found once for every run of ivi-machine.sh below.
 qorb_python_found
 scratch=${QORB_SCRATCH_DIR:-$(mktemp -d)}
@@ -46,15 +48,9 @@ expect_text() { grep -qF -- "$1" <<<"$out" || fail "ivi-machine.sh did not say '
 # each file outside the Windows folder (where the layout writes nothing; its temporary
 # folder, where the copies are saved, is left out).
 snapshot() {
-  local part temp=$WINEPREFIX/drive_c/windows/temp
-  wine "$registry_save" 'HKLM\Software' "C:\\windows\\temp\\qorb-$1.software" \
-    'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' "C:\\windows\\temp\\qorb-$1.env" \
-    </dev/null >"$scratch/said" 2>&1 || fail "cannot copy the registry:"$'\n'"$(wine_output "$scratch/said")"
-  for part in software env; do
-    sed -E '/^#time=/d; s/^(\[.*\]) [0-9]+$/\1/' "$temp/qorb-$1.$part" >"$scratch/$1.$part" ||
-      fail "cannot read the copy of the registry $temp/qorb-$1.$part"
-    rm -f "$temp/qorb-$1.$part"
-  done
+  registry_copy "$scratch/$1.software" 'HKLM\Software' \
+    "$scratch/$1.env" 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' ||
+    fail "cannot copy the registry"
   (
     cd "$WINEPREFIX" || exit 1
     find drive_c -path drive_c/windows/temp -prune -o -printf '%p %y %s\n'
@@ -77,23 +73,11 @@ data_win='C:\ProgramData\IVI Foundation\IVI\'
 class='HKCR\CLSID\{EBC90D48-10D2-4E40-AE35-C993E127B815}'
 typelib='HKCR\TypeLib\{47ED5120-A398-11D4-BA58-000064657374}'
 
-# saved NAME PART KEY [tree]: the values of KEY, one a line, as the copy PART (software, env)
-# of snapshot NAME writes them; with "tree", those of the keys below it too. KEY is named
-# below the copied key ("" for that key), as the copy names it: each backslash doubled;
-# letters in any case, as the registry compares names.
-saved() {
-  KEY=$3 TREE=${4:-} awk '
-    BEGIN { key = tolower(ENVIRON["KEY"]); below = key "\\\\" }
-    /^\[/ { name = tolower(substr($0, 2, length($0) - 2))
-            on = name == key || (ENVIRON["TREE"] != "" && index(name, below) == 1); next }
-    on && NF' "$scratch/$1.$2"
-}
-# escaped TEXT: TEXT as a copy writes it inside the double quotes of a string.
-escaped() { local text=${1//\\/\\\\}; printf '%s' "${text//\"/\\\"}"; }
-# expect_saved NAME PART KEY LINE [grep option]: KEY of the copy PART of snapshot NAME holds LINE.
-expect_saved() {
-  saved "$1" "$2" "$3" | grep -qxF ${5:-} -- "$4" ||
-    fail "$3 does not hold $4; it holds:"$'\n'"$(saved "$1" "$2" "$3")"
+# expect_copied NAME PART KEY LINE [grep option]: KEY (below HKLM\Software, or the
+# environment's key: "") in the copy PART of snapshot NAME holds LINE.
+expect_copied() {
+  copied "$scratch/$1.$2" "$3" | grep -qxF ${5:-} -- "$4" ||
+    fail "$3 does not hold $4; it holds:"$'\n'"$(copied "$scratch/$1.$2" "$3")"
 }
 
 step "before: the prefix as it was made"
@@ -122,21 +106,21 @@ layout_part() {
     fail "a Wine program does not see Bin on its Path"
   # The registry as the copy of the layout holds it (names below HKLM\Software).
   snapshot laid_out
-  for view in 'IVI' 'Wow6432Node\\IVI'; do
-    expect_saved laid_out software "$view" "\"IviStandardRootDir\"=\"$(escaped "$root_win")\""
-    expect_saved laid_out software "$view" "\"IviDataDir\"=\"$(escaped "$data_win")\""
-    expect_saved laid_out software "$view\\\\CONFIGURATIONSERVER" \
-      "\"MasterStore\"=\"$(escaped "${data_win}IviConfigurationStore.xml")\""
+  for view in 'IVI' 'Wow6432Node\IVI'; do
+    expect_copied laid_out software "$view" "\"IviStandardRootDir\"=\"$(reg_escaped "$root_win")\""
+    expect_copied laid_out software "$view" "\"IviDataDir\"=\"$(reg_escaped "$data_win")\""
+    expect_copied laid_out software "$view\\CONFIGURATIONSERVER" \
+      "\"MasterStore\"=\"$(reg_escaped "${data_win}IviConfigurationStore.xml")\""
   done
-  expect_saved laid_out software IviConfigServerStandIn \
-    "\"MasterLocation\"=\"$(escaped "${data_win}IviConfigServerStandIn.store")\""
-  expect_saved laid_out software 'Classes\\CLSID\\{EBC90D48-10D2-4E40-AE35-C993E127B815}\\InprocServer32' \
-    "@=\"$(escaped "${root_win}Bin\IviConfigServerStandIn.dll")\"" -i
-  saved laid_out software 'Classes\\TypeLib\\{47ED5120-A398-11D4-BA58-000064657374}' tree |
-    grep -qiF "$(escaped "${root_win}Bin\IviDriverTypeLib.dll")" ||
+  expect_copied laid_out software IviConfigServerStandIn \
+    "\"MasterLocation\"=\"$(reg_escaped "${data_win}IviConfigServerStandIn.store")\""
+  expect_copied laid_out software 'Classes\CLSID\{EBC90D48-10D2-4E40-AE35-C993E127B815}\InprocServer32' \
+    "@=\"$(reg_escaped "${root_win}Bin\IviConfigServerStandIn.dll")\"" -i
+  copied "$scratch/laid_out.software" 'Classes\TypeLib\{47ED5120-A398-11D4-BA58-000064657374}' tree |
+    grep -qiF "$(reg_escaped "${root_win}Bin\IviDriverTypeLib.dll")" ||
     fail "the IVI driver type library is not registered from Bin"
-  path=$(saved laid_out env '' | grep '^"PATH"=')
-  [[ $path == *";$(escaped "${root_win}Bin")\"" ]] || fail "Bin is not the last folder of the system Path: $path"
+  path=$(copied "$scratch/laid_out.env" '' | grep '^"PATH"=')
+  [[ $path == *";$(reg_escaped "${root_win}Bin")\"" ]] || fail "Bin is not the last folder of the system Path: $path"
 
   step "a second run changes nothing"
   machine "$dist"
