@@ -41,5 +41,40 @@ copied() {
     END { exit found == 0 }' "$1"
 }
 
-# reg_escaped TEXT: TEXT as a copy writes it between the double quotes of a string.
-reg_escaped() { local text=${1//\\/\\\\}; printf '%s' "${text//\"/\\\"}"; }
+# reg_escaped TEXT: TEXT as a copy writes it between the double quotes of a string: a
+# backslash or a quote after a backslash; a letter outside ASCII as \x and its UTF-16 code
+# in hexadecimal, four digits where a hexadecimal digit follows (a path with an "ü"); a
+# control character as C writes it, or in octal.
+reg_escaped() {
+  local text=$1 out= i code units unit next
+  for ((i = 0; i < ${#text}; i++)); do
+    printf -v code '%d' "'${text:i:1}"
+    next=${text:i+1:1}
+    if ((code > 0xFFFF)); then
+      units=($((0xD800 + ((code - 0x10000) >> 10))) $((0xDC00 + ((code - 0x10000) & 0x3FF))))
+    else
+      units=("$code")
+    fi
+    for unit in "${units[@]}"; do
+      if ((unit > 127)); then
+        # The unit after the first of a pair is no hexadecimal digit.
+        if ((unit < 0xD800 || unit > 0xDBFF)) && [[ $next == [0-9A-Fa-f] ]]; then
+          printf -v unit '\\x%04x' "$unit"
+        else
+          printf -v unit '\\x%x' "$unit"
+        fi
+      elif ((unit < 32)); then
+        case $unit in
+          7) unit='\a' ;; 8) unit='\b' ;; 9) unit='\t' ;; 10) unit='\n' ;; 11) unit='\v' ;;
+          12) unit='\f' ;; 13) unit='\r' ;; 27) unit='\e' ;;
+          *) if [[ $next == [0-7] ]]; then printf -v unit '\\%03o' "$unit"; else printf -v unit '\\%o' "$unit"; fi ;;
+        esac
+      else
+        unit=${text:i:1}
+        [[ $unit == [\\\"] ]] && unit=\\$unit
+      fi
+      out+=$unit
+    done
+  done
+  printf '%s' "$out"
+}
