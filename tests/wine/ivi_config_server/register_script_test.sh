@@ -42,8 +42,13 @@ plant() {
   wine reg import 'C:\windows\temp\qorb-test.reg' </dev/null >/dev/null 2>&1 || fail "reg import:"$'\n'"$(printf '%s\n' "$@")"
   rm -f "$file"
 }
-# A .reg file's line for a string value: NAME (@ for the default) and its text.
-string() { if [ "$1" = @ ]; then printf '@="%s"' "$(reg_escaped "$2")"; else printf '"%s"="%s"' "$1" "$(reg_escaped "$2")"; fi; }
+# string NAME TEXT: a .reg file's line for a string value (@ names the default): backslashes
+# and quotes escaped, letters outside ASCII as they are (the file is UTF-16).
+string() {
+  local text=${2//\\/\\\\}
+  text=${text//\"/\\\"}
+  if [ "$1" = @ ]; then printf '@="%s"' "$text"; else printf '"%s"="%s"' "$1" "$text"; fi
+}
 key_line="[HKEY_CLASSES_ROOT\\$class"
 removed="[-HKEY_CLASSES_ROOT\\$class]"
 
@@ -109,7 +114,7 @@ for run in first second; do
   expect_status 0
   expect_line "registered $standin" "$out"
   classes "$run"
-  copied "$scratch/$run" "$class\\InprocServer32" | grep -qxF "$(string @ "$standin")" ||
+  copied "$scratch/$run" "$class\\InprocServer32" | grep -qxF "@=\"$(reg_escaped "$standin")\"" ||
     fail "the stand-in's path was not written (run $run):"$'\n'"$(copied "$scratch/$run" "$class\\InprocServer32")"
 done
 # Another server's entry beside the stand-in's: the stand-in's unregistration takes back
