@@ -80,30 +80,69 @@ folders=("drive_c/Program Files/IVI Foundation" "$root_rel" "$root_rel/Bin" "$ro
          "drive_c/ProgramData/IVI Foundation" "$data_rel")
 
 # Scratch files for reg go to the prefix's own temporary folder, whose Windows name is known
-# without asking Wine; each is removed after use.
+# without asking Wine: SCRATCH.reg to import, SCRATCH.cmd (a batch), SCRATCH.log (what its
+# commands said), SCRATCH.export (a key exported); each is removed after use.
 scratch_rel=drive_c/windows/temp
 scratch_win='C:\windows\temp'
-scratch_name=qorb-ivi-machine.$$.reg
+scratch=qorb-ivi-machine.$$
 out=$(mktemp) || fail "mktemp failed"
-trap 'rm -f "$out" "$WINEPREFIX/$scratch_rel/$scratch_name"' EXIT
+trap 'rm -f "$out" "$out.ops" "$WINEPREFIX/$scratch_rel/$scratch".{reg,cmd,log,export}' EXIT
 
-exists() { wine reg query "$1" </dev/null >/dev/null 2>&1; }
 win_of() { local p=${1//\//\\}; printf 'C:%s\n' "${p#drive_c}"; }
 
-# reg_import: the operations on standard input (tools/ivi_machine_reg.py regfile) imported.
-reg_import() {
-  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" regfile "$WINEPREFIX/$scratch_rel/$scratch_name" ||
-    return 1
-  wine reg import "$scratch_win\\$scratch_name" </dev/null >"$out" 2>&1
-  local rc=$?
-  rm -f "$WINEPREFIX/$scratch_rel/$scratch_name"
-  [ $rc -eq 0 ] || { wine_output "$out" >&2; return 1; }
+# reg_batch COMMAND...: each COMMAND (a line for cmd: a reg query, import, export) run in
+# turn by one cmd, at one Wine start (a start a command cost seconds on a busy machine); the
+# status of each in the array batch_status, what they said in SCRATCH.log. Status 1, with
+# what Wine said, where cmd did not report a status for each: a registry that cannot be
+# read is never taken for one without the keys asked for.
+reg_batch() {
+  local line status dir=$WINEPREFIX/$scratch_rel
+  rm -f "$dir/$scratch.log"
+  {
+    printf '@echo off\r\n'
+    for line in "$@"; do printf '%s >>"%s" 2>&1\r\necho %%errorlevel%%\r\n' "$line" "$scratch_win\\$scratch.log"; done
+  } >"$dir/$scratch.cmd" || return 1
+  mapfile -t batch_status < <(wine cmd /c "$scratch_win\\$scratch.cmd" </dev/null 2>"$out" | tr -d '\r')
+  rm -f "$dir/$scratch.cmd"
+  for status in "${batch_status[@]}"; do [[ $status =~ ^[0-9]+$ ]] || batch_status=(); done
+  [ ${#batch_status[@]} -eq $# ] && return 0
+  wine_output "$out" >&2
+  echo "ivi-machine: Wine did not run reg in $WINEPREFIX" >&2
+  return 1
 }
 
-# path_value: the system Path's type and text, on two lines.
+# batch_said: what the commands of the last batch said, on standard error.
+batch_said() { tr -d '\r' <"$WINEPREFIX/$scratch_rel/$scratch.log" >&2 2>/dev/null; }
+
+# import_then COMMAND...: the operations on standard input (tools/ivi_machine_reg.py regfile)
+# imported, then each COMMAND run, in one batch (reg_batch), whose statuses stay in
+# batch_status: the import's first. Status 1 where the import failed.
+import_then() {
+  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" regfile "$WINEPREFIX/$scratch_rel/$scratch.reg" ||
+    return 1
+  reg_batch "reg import \"$scratch_win\\$scratch.reg\"" "$@"
+  local rc=$?
+  rm -f "$WINEPREFIX/$scratch_rel/$scratch.reg"
+  [ $rc -eq 0 ] || return 1
+  [ "${batch_status[0]}" -eq 0 ] || { batch_said; echo "ivi-machine: reg import failed" >&2; return 1; }
+}
+
+# export_of KEY: the reg command of a batch that exports KEY to SCRATCH.export; exported: the
+# export, as tools/wine-reg.sh's reg_export gives it.
+export_of() { printf 'reg export "%s" "%s" /y' "$1" "$scratch_win\\$scratch.export"; }
+exported() {
+  local file=$WINEPREFIX/$scratch_rel/$scratch.export
+  iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
+  local rc=${PIPESTATUS[0]}
+  rm -f "$file"
+  return "$rc"
+}
+
+# path_value [EXPORT]: the system Path's type and text, on two lines, from the export of its
+# key (exported here when none is given).
 path_value() {
-  local text
-  text=$(reg_export "$env_key") || return 1
+  local text=${1-}
+  [ $# -gt 0 ] || text=$(reg_export "$env_key") || return 1
   "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value PATH <<<"$text"
 }
 
@@ -179,12 +218,14 @@ take_back() {
     fi
   } >"$out.ops" || { rm -f "$out.ops"; return 1; }
   if [ -s "$out.ops" ]; then
-    reg_import <"$out.ops" || { rm -f "$out.ops"; echo "ivi-machine: reg import failed" >&2; return 1; }
+    local asked=()
+    for key in "${m_keys[@]}"; do asked+=("reg query \"$key\""); done
+    import_then "${asked[@]}" <"$out.ops" || { rm -f "$out.ops"; return 1; }
+    for i in "${!m_keys[@]}"; do
+      [ "${batch_status[i + 1]}" -ne 0 ] || { echo "ivi-machine: ${m_keys[i]} is still there" >&2; rm -f "$out.ops"; return 1; }
+    done
   fi
   rm -f "$out.ops"
-  for key in "${m_keys[@]}"; do
-    exists "$key" && { echo "ivi-machine: $key is still there" >&2; return 1; }
-  done
   for file in "${m_files[@]}"; do rm -f -- "$WINEPREFIX/$file" || return 1; done
   for ((i = ${#m_dirs[@]} - 1; i >= 0; i--)); do
     [ -d "$WINEPREFIX/${m_dirs[i]}" ] || continue
@@ -272,12 +313,15 @@ fi
 for tree in "$root_rel" "$data_rel"; do
   [ -e "$WINEPREFIX/$tree" ] && refuse "$(win_of "$tree") exists in $WINEPREFIX: IVI components are installed there"
 done
-# The keys are asked at once, a Wine start each, and the answers read in this order.
+# The keys asked for, and the system Path exported, in one batch.
 checked=("$ivi_key" "$ivi32_key" "$store_class" "$driver_typelib" "$standin_key")
 asked=()
-for key in "${checked[@]}"; do exists "$key" & asked+=($!); done
+for key in "${checked[@]}"; do asked+=("reg query \"$key\""); done
+reg_batch "${asked[@]}" "$(export_of "$env_key")" || fail "cannot read the registry of $WINEPREFIX"
 present=()
-for i in "${!checked[@]}"; do wait "${asked[i]}" && present+=("${checked[i]}"); done
+for i in "${!checked[@]}"; do [ "${batch_status[i]}" -eq 0 ] && present+=("${checked[i]}"); done
+[ "${batch_status[${#checked[@]}]}" -eq 0 ] && env_export=$(exported) ||
+  { batch_said; fail "cannot read the system Path of $WINEPREFIX"; }
 has() { [[ " ${present[*]} " == *" $1 "* ]]; }
 for key in "$ivi_key" "$ivi32_key"; do
   has "$key" && refuse "$key exists in $WINEPREFIX: the IVI Shared Components are installed there"
@@ -287,7 +331,7 @@ has "$store_class" &&
 has "$driver_typelib" &&
   refuse "an IVI driver type library is registered in $WINEPREFIX ($driver_typelib; tools/register.sh -u takes back the stand-in it registered)"
 has "$standin_key" && refuse "$standin_key is set in $WINEPREFIX: its MasterLocation is someone's choice"
-path=$(path_value) || fail "cannot read the system Path of $WINEPREFIX"
+path=$(path_value "$env_export") || fail "cannot read the system Path of $WINEPREFIX"
 { read -r path_kind; IFS= read -r path_old; } <<<"$path"
 
 # lay_out: each step recorded before it is made.
@@ -323,9 +367,13 @@ lay_out() {
     done
     printf 'set\t%s\t%s\tsz\t%s\n' "$standin_key" MasterLocation "$data_win$store_name"
     printf 'set\t%s\tPATH\t%s\t%s\n' "$env_key" "$path_kind" "$new_path"
-  } | reg_import || return 1
+  } >"$out.ops" || return 1
+  # A file, not a pipe: the statuses of the batch stay in this shell.
+  import_then "$(export_of "$ivi_key")" <"$out.ops" || { rm -f "$out.ops"; return 1; }
+  rm -f "$out.ops"
   local text
-  text=$(reg_export "$ivi_key") && [ "$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value IviStandardRootDir <<<"$text" | sed -n 2p)" = "$root_win" ] ||
+  [ "${batch_status[1]}" -eq 0 ] && text=$(exported) &&
+    [ "$("$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value IviStandardRootDir <<<"$text" | sed -n 2p)" = "$root_win" ] ||
     { echo "ivi-machine: the registry values were not written" >&2; return 1; }
   for name in "${servers[@]}"; do
     record server "$name"

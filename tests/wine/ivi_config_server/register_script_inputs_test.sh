@@ -53,9 +53,12 @@ exists "$class" && fail "the stand-in of a folder without the driver was registe
 # are registered already: each left out by name, the driver registered and unregistered.
 mkdir "$work/driver"
 cp "$dist/$driver_dll" "$dist/IviCShared_64.dll" "$work/driver/"
-regsvr32 "$(winepath -w "$dist/$typelib_dll")"
-regsvr32 "$(winepath -w "$dist/$standin_dll")"
-driver_path=$(winepath -w "$work/driver/$driver_dll")
+# The Windows names of the servers, asked of winepath at one start.
+mapfile -t names < <(winepath -w "$dist/$typelib_dll" "$dist/$standin_dll" "$work/driver/$driver_dll" 2>/dev/null </dev/null)
+[ ${#names[@]} -eq 3 ] || fail "winepath failed"
+typelib_path=${names[0]} standin_path=${names[1]} driver_path=${names[2]}
+regsvr32 "$typelib_path"
+regsvr32 "$standin_path"
 for args in "" -u; do
   register $args "$work/driver"
   expect_status 0 "$args (the driver alone)"
@@ -85,7 +88,6 @@ chmod +x "$work/bin/wine"
 QORB_TEST_REAL_WINE=$(type -P wine) || fail "no wine on PATH"
 export QORB_TEST_REAL_WINE
 cannot_read="register: cannot read $class (reg export failed)"
-standin_path=$(winepath -w "$dist/$standin_dll")
 
 # Unregistering: the stand-in, registered, is left as it is, as an error.
 out=$(PATH=$work/bin:$PATH "$root/tools/register.sh" -u "$dist" 2>&1)

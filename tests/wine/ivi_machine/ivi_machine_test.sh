@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# ivi_machine_test.sh ROOT DIST PART: tools/ivi-machine.sh in the Wine prefix that WINEPREFIX
-# names (a test prefix of its own, so a prefix the caller named). Three parts, each a test of
-# its own, since each compares many copies of the registry, which take seconds each:
+# ivi_machine_test.sh ROOT DIST PART REGISTRY_SAVE: tools/ivi-machine.sh in the Wine prefix
+# that WINEPREFIX names (a test prefix of its own, so a prefix the caller named), its registry
+# copied by the program REGISTRY_SAVE. Three parts, each a test of its own, so that they run
+# at once:
 # layout:
 #   - lays out: the folders, files, registry values, Path and registered stand-ins a machine
 #     with the IVI Shared Components has; a second run changes nothing, and makes again a
@@ -17,11 +18,15 @@
 #     and so is a half layout left by a killed run; a forged manifest is refused.
 # Says which case failed and what the tool said.
 set -u
-root=$1 dist=$2 part=${3:-}
-case $part in layout|refusals|take_back) ;; *) echo "usage: ivi_machine_test.sh ROOT DIST layout|refusals|take_back" >&2; exit 2 ;; esac
+root=$1 dist=$2 part=${3:-} registry_save=${4:-}
+case $part in layout|refusals|take_back) ;; *) part= ;; esac
+[ -n "$part" ] && [ -f "$registry_save" ] ||
+  { echo "usage: ivi_machine_test.sh ROOT DIST layout|refusals|take_back REGISTRY_SAVE" >&2; exit 2; }
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
-. "$root/tools/wine-reg.sh"
+REGISTRY_SAVE=$registry_save
+. "$root/tests/wine/registry_save/registry_copy.sh"
+# Found once for every run of ivi-machine.sh below.
 qorb_python_found
 scratch=${QORB_SCRATCH_DIR:-$(mktemp -d)}
 tool=$root/tools/ivi-machine.sh
@@ -37,17 +42,15 @@ expect_status() { [ "$status" -eq "$1" ] || fail "ivi-machine.sh exited $status,
 expect_text() { grep -qF -- "$1" <<<"$out" || fail "ivi-machine.sh did not say '$1':"$'\n'"$out"; }
 
 # snapshot NAME: the prefix's registry and files, as text in $scratch/NAME.*: the registry
-# where the layout writes (HKLM\Software with the classes, the system environment), and
-# every entry of drive_c by its name, type and size, with the checksum of each file outside
-# the Windows folder (where the layout writes nothing; its temporary folder is left out).
-# The two exports run at once: that of HKLM\Software takes seconds, and there are many.
+# where the layout writes (HKLM\Software with the classes and the 32-bit view, the system
+# environment) as the registry server saves it, at one Wine start, without the time it keeps
+# of each key; and every entry of drive_c by its name, type and size, with the checksum of
+# each file outside the Windows folder (where the layout writes nothing; its temporary
+# folder, where the copies are saved, is left out).
 snapshot() {
-  local software
-  reg_export 'HKLM\Software' >"$scratch/$1.software" &
-  software=$!
-  reg_export 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' >"$scratch/$1.env" ||
-    { wait $software; fail "cannot export the environment"; }
-  wait $software || fail "cannot export HKLM\\Software"
+  registry_copy "$scratch/$1.software" 'HKLM\Software' \
+    "$scratch/$1.env" 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' ||
+    fail "cannot copy the registry"
   (
     cd "$WINEPREFIX" || exit 1
     find drive_c -path drive_c/windows/temp -prune -o -printf '%p %y %s\n'
@@ -70,10 +73,11 @@ data_win='C:\ProgramData\IVI Foundation\IVI\'
 class='HKCR\CLSID\{EBC90D48-10D2-4E40-AE35-C993E127B815}'
 typelib='HKCR\TypeLib\{47ED5120-A398-11D4-BA58-000064657374}'
 
-value_of() { # value_of KEY NAME: NAME's data under KEY
-  local text
-  text=$(reg_export "$1") || return 1
-  "$QORB_PYTHON" "$root/tools/ivi_machine_reg.py" value "$2" <<<"$text" | sed -n 2p
+# expect_copied NAME PART KEY LINE [grep option]: KEY (below HKLM\Software, or the
+# environment's key: "") in the copy PART of snapshot NAME holds LINE.
+expect_copied() {
+  copied "$scratch/$1.$2" "$3" | grep -qxF ${5:-} -- "$4" ||
+    fail "$3 does not hold $4; it holds:"$'\n'"$(copied "$scratch/$1.$2" "$3")"
 }
 
 step "before: the prefix as it was made"
@@ -97,24 +101,26 @@ layout_part() {
   done
   cmp -s "$root/tools/ivi-machine.store" "$data_dir/IviConfigServerStandIn.store" || fail "the master store is not the one given"
   [ -z "$(ls -A "$root_dir" | grep -vxE 'Bin|Include|Lib_x64|Components|Drivers')" ] || fail "the IVI root holds files of its own"
-  for view in 'HKLM\SOFTWARE\IVI' 'HKLM\SOFTWARE\Wow6432Node\IVI'; do
-    [ "$(value_of "$view" IviStandardRootDir)" = "$root_win" ] || fail "$view IviStandardRootDir"
-    [ "$(value_of "$view" IviDataDir)" = "$data_win" ] || fail "$view IviDataDir"
-    [ "$(value_of "$view\\CONFIGURATIONSERVER" MasterStore)" = "${data_win}IviConfigurationStore.xml" ] ||
-      fail "$view\\CONFIGURATIONSERVER MasterStore"
-  done
-  [ "$(value_of 'HKLM\SOFTWARE\IviConfigServerStandIn' MasterLocation)" = "${data_win}IviConfigServerStandIn.store" ] ||
-    fail "the stand-in's MasterLocation"
-  reg_export "$class\\InprocServer32" | grep -qixF "@=\"${root_win//\\/\\\\}Bin\\\\IviConfigServerStandIn.dll\"" ||
-    fail "the store class is not registered to Bin's stand-in:"$'\n'"$(reg_export "$class\\InprocServer32")"
-  reg_export "$typelib" | grep -qiF "${root_win//\\/\\\\}Bin\\\\IviDriverTypeLib.dll" ||
-    fail "the IVI driver type library is not registered from Bin"
-  path=$(value_of 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' PATH)
-  [ "${path##*;}" = "${root_win}Bin" ] || fail "Bin is not the last folder of the system Path: $path"
   # A Wine program started now finds the IVI-C component on the Path, as a driver in Bin would.
   wine cmd /c 'echo %PATH%' </dev/null 2>/dev/null | tr -d '\r' | grep -qiF "${root_win}Bin" ||
     fail "a Wine program does not see Bin on its Path"
+  # The registry as the copy of the layout holds it (names below HKLM\Software).
   snapshot laid_out
+  for view in 'IVI' 'Wow6432Node\IVI'; do
+    expect_copied laid_out software "$view" "\"IviStandardRootDir\"=\"$(reg_escaped "$root_win")\""
+    expect_copied laid_out software "$view" "\"IviDataDir\"=\"$(reg_escaped "$data_win")\""
+    expect_copied laid_out software "$view\\CONFIGURATIONSERVER" \
+      "\"MasterStore\"=\"$(reg_escaped "${data_win}IviConfigurationStore.xml")\""
+  done
+  expect_copied laid_out software IviConfigServerStandIn \
+    "\"MasterLocation\"=\"$(reg_escaped "${data_win}IviConfigServerStandIn.store")\""
+  expect_copied laid_out software 'Classes\CLSID\{EBC90D48-10D2-4E40-AE35-C993E127B815}\InprocServer32' \
+    "@=\"$(reg_escaped "${root_win}Bin\IviConfigServerStandIn.dll")\"" -i
+  copied "$scratch/laid_out.software" 'Classes\TypeLib\{47ED5120-A398-11D4-BA58-000064657374}' tree |
+    grep -qiF "$(reg_escaped "${root_win}Bin\IviDriverTypeLib.dll")" ||
+    fail "the IVI driver type library is not registered from Bin"
+  path=$(copied "$scratch/laid_out.env" '' | grep '^"PATH"=')
+  [[ $path == *";$(reg_escaped "${root_win}Bin")\"" ]] || fail "Bin is not the last folder of the system Path: $path"
 
   step "a second run changes nothing"
   machine "$dist"
