@@ -20,7 +20,11 @@ endif()
 
 function(qorb_test_timeout test seconds)
   set_property(TEST ${test} PROPERTY TIMEOUT ${seconds})
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QORB_TEST_TIMEOUT=${seconds}")
+  # A second call (a test that needs another time-out than its kind's) replaces the first.
+  get_property(environment TEST ${test} PROPERTY ENVIRONMENT)
+  list(FILTER environment EXCLUDE REGEX "^QORB_TEST_TIMEOUT=")
+  list(APPEND environment "QORB_TEST_TIMEOUT=${seconds}")
+  set_property(TEST ${test} PROPERTY ENVIRONMENT "${environment}")
   get_property(cost GLOBAL PROPERTY "QORB_COST_${test}")
   if(cost)
     set_property(TEST ${test} PROPERTY COST ${cost})
