@@ -46,8 +46,8 @@ if(QORB_FLAVOUR STREQUAL "windows")
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   # The product is built for speed (Release); what tests it, for what it checks. Test
   # programs and their helpers (tests/CMakeLists.txt) and GoogleTest itself are compiled
-  # at -O1, which costs a third of -O3's compile time, and no test measures speed (the
-  # benchmarks of bench/ keep Release).
+  # at -O1, which compiles in much less time than -O3; no test measures speed (the
+  # benchmarks of bench/ keep Release). Figures in docs/testing.md.
   set(QORB_TEST_OPTIMIZE -O1)
   set_property(TARGET gtest gtest_main APPEND PROPERTY COMPILE_OPTIONS ${QORB_TEST_OPTIMIZE})
   set(QORB_GTEST_LIBS GTest::gtest)
