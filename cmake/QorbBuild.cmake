@@ -46,7 +46,13 @@ if(QORB_FLAVOUR STREQUAL "windows")
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set(QORB_GTEST_LIBS GTest::gtest GTest::gmock)
+  # The product is built for speed (Release); what tests it, for what it checks. Test
+  # programs and their helpers (tests/CMakeLists.txt) and GoogleTest itself are compiled
+  # at -O1, which compiles in much less time than -O3; no test measures speed (the
+  # benchmarks of bench/ keep Release). Figures in docs/testing.md.
+  set(QORB_TEST_OPTIMIZE -O1)
+  set_property(TARGET gtest gtest_main APPEND PROPERTY COMPILE_OPTIONS ${QORB_TEST_OPTIMIZE})
+  set(QORB_GTEST_LIBS GTest::gtest)
   set(QORB_GTEST_MAIN GTest::gtest_main)
   set(QORB_SOCKET_LIBS ws2_32)
 elseif(QORB_FLAVOUR STREQUAL "native")
@@ -60,7 +66,7 @@ elseif(QORB_FLAVOUR STREQUAL "native")
   add_link_options(${QORB_SANITIZE})
   find_package(GTest REQUIRED)
   find_package(Threads REQUIRED)
-  set(QORB_GTEST_LIBS GTest::gtest GTest::gmock Threads::Threads)
+  set(QORB_GTEST_LIBS GTest::gtest Threads::Threads)
   set(QORB_GTEST_MAIN GTest::gtest_main)
   set(QORB_SOCKET_LIBS Threads::Threads)
 else() # fuzz
@@ -116,6 +122,56 @@ function(qorb_portable_library name)
   set_property(GLOBAL APPEND PROPERTY QORB_PORTABLE_LIBS ${name})
 endfunction()
 
+# Every test program includes GoogleTest and the standard library, and those under
+# tests/wine/ the Windows and COM headers too: parsing them is most of the cost of compiling
+# a test file. They are compiled once per flavour, by the targets tests/CMakeLists.txt
+# declares, and every test program reuses them (a header that no longer matches the
+# program's flags is refused with a warning, and the file compiles without it).
+set(QORB_TEST_PCH_HEADERS <gtest/gtest.h> <atomic> <chrono> <cstdint> <cstring> <functional>
+    <map> <memory> <mutex> <set> <string> <thread> <vector>)
+set(QORB_TEST_PCH_WINDOWS_HEADERS <windows.h> <ole2.h> ${QORB_TEST_PCH_HEADERS})
+
+# qorb_test_pch_target(name HEADERS...): the target whose precompiled headers test programs
+# reuse; declared in tests/, so that it is compiled with the tests' own flags.
+function(qorb_test_pch_target name)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled headers of the test programs.\n")
+  add_library(${name} STATIC ${source})
+  target_compile_options(${name} PRIVATE ${QORB_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${QORB_GTEST_LIBS})
+  set(headers)
+  foreach(header ${ARGN})
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# qorb_test_precompiled_headers(target): the target reuses the test programs' precompiled
+# headers; those with the Windows headers for programs under tests/wine/.
+function(qorb_test_precompiled_headers target)
+  if(QORB_FLAVOUR STREQUAL "fuzz")
+    return()
+  endif()
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/tests/wine/" at)
+  if(at EQUAL 0)
+    target_precompile_headers(${target} REUSE_FROM qorb_test_pch_windows)
+  else()
+    target_precompile_headers(${target} REUSE_FROM qorb_test_pch)
+  endif()
+  # The headers are C++: the C files a folder adds to the program later compile without.
+  # (A deferred call reads its arguments when it runs: the name goes in as written.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL qorb_test_c_sources_without_pch ${target})")
+endfunction()
+
+function(qorb_test_c_sources_without_pch target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.c$")
+  if(sources)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # qorb_test(name GLOB pattern... LIBS ... [NO_MAIN]): one GoogleTest program from
 # the *_test.cpp files matched by the patterns; in the native build each test case
 # is its own CTest test, discovered when CTest runs.
@@ -134,6 +190,7 @@ function(qorb_test name)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${QORB_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${QORB_GTEST_LIBS})
+  qorb_test_precompiled_headers(${name})
   if(NOT A_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${QORB_GTEST_MAIN})
   endif()
