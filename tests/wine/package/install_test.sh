@@ -207,9 +207,9 @@ server_restarted() {
 machine_image() {
   local key image=$image_dir/image new
   [ -n "$image_dir" ] && key=$(image_key) && [ -n "$key" ] && mkdir -p -- "$image_dir" || return 1
-  qorb_lock 5 "$image_dir" -s -w 600 || give_up "$image_dir stayed busy"
+  qorb_lock 5 "$image_dir" -s -w 150 || give_up "$image_dir stayed busy"
   if [ "$(cat "$image/key" 2>/dev/null)" != "$key" ]; then
-    flock -x -w 600 5 || give_up "$image_dir stayed busy"
+    flock -x -w 150 5 || give_up "$image_dir stayed busy"
     if [ "$(cat "$image/key" 2>/dev/null)" != "$key" ]; then
       lay_out 5>&-
       wine_stop_prefix "$WINEPREFIX" 5>&-
@@ -234,11 +234,54 @@ layout() {
   cp "$master" "$scratch/store.before"
 }
 
-key_exists() { reg_export "$1" >/dev/null 2>&1; }
+# Reading the registry costs a Wine start a key: a state of several keys is read at one,
+# a cmd script that runs reg once for each (reg_batch KEY...), and reg_read KEY gives what
+# reg_export would, from that read where it holds KEY. The read is dropped (reg_batch with
+# no key) before anything can change the registry again.
+batch_keys=() batch_dir=
+reg_batch() {
+  local i key temp=$WINEPREFIX/drive_c/windows/temp win
+  [ -n "$batch_dir" ] && rm -rf -- "$batch_dir"
+  batch_keys=() batch_dir=
+  [ $# -gt 0 ] && [ "$(readlink -- "$WINEPREFIX/dosdevices/c:")" = ../drive_c ] || return 0
+  for key; do
+    # Keys as cmd reads them unchanged: printable ASCII without a quote, "%" or "^".
+    LC_ALL=C grep -q '[^ -~]\|["%^]' <<<"$key" && return 0
+  done
+  batch_dir=$(mktemp -d -- "$temp/qorb-batch.XXXXXX") || { batch_dir=; return 0; }
+  win="C:\\windows\\temp\\${batch_dir##*/}"
+  {
+    printf '@echo off\r\n'
+    for i in $(seq $#); do
+      key=${!i}
+      # The status by "if errorlevel": Wine's cmd runs what follows "&&" after a redirected
+      # command that failed.
+      printf 'reg export "%s" "%s\\%d.reg" /y >"%s\\%d.said" 2>&1\r\nif not errorlevel 1 type nul >"%s\\%d.ok"\r\n' \
+        "$key" "$win" "$i" "$win" "$i" "$win" "$i"
+    done
+  } >"$batch_dir/read.cmd" || return 0
+  wine cmd /c "$win\\read.cmd" </dev/null >/dev/null 2>&1
+  batch_keys=("$@")
+}
+reg_read() {
+  local i file
+  for i in "${!batch_keys[@]}"; do
+    [ "${batch_keys[i]}" = "$1" ] || continue
+    file=$batch_dir/$((i + 1))
+    if [ -e "$file.ok" ]; then
+      iconv -f UTF-16 -t UTF-8 "$file.reg" | tr -d '\r'
+      return "${PIPESTATUS[0]}"
+    fi
+    tr -d '\r' <"$file.said" 2>/dev/null | grep -qxF 'reg: Unable to find the specified registry key' && return 3
+    return 1
+  done
+  reg_export "$1"
+}
+key_exists() { reg_read "$1" >/dev/null 2>&1; }
 # The add/remove programs entries whose DisplayName holds QORBRTDSimulator, one
 # "DisplayVersion Publisher" line each.
 arp_entries() {
-  reg_export "$uninstall_key" 2>/dev/null | "$QORB_PYTHON" -c '
+  reg_read "$uninstall_key" 2>/dev/null | "$QORB_PYTHON" -c '
 import re, sys
 entries, current = {}, None
 for line in sys.stdin:
@@ -318,6 +361,7 @@ refused_before_install() {
 logical_session() { session RTD; }
 
 installed_state() { # installed_state VERSION [released]: "released", a session may have let go of the module
+  reg_batch "$progid" "$uninstall_key" "HKCR\\TypeLib\\$libid" "$html_help_key"
   check "the files are in the IVI folders" files_present
   check "the driver's ProgID is registered" key_exists "$progid"
   check "one software module QORBRTDSimulator in the master store" [ "$(module_count)" = 1 ]
@@ -327,8 +371,11 @@ installed_state() { # installed_state VERSION [released]: "released", a session 
   check "nothing written into the IVI root itself" [ -z "$(find "$ivi" -maxdepth 1 -type f)" ]
   check "the type library's help folder names the help file's folder" help_dir_registered
   check "HTML Help finds the help file by its name" html_help_registered
+  reg_batch
 }
 removed_state() {
+  local class=; [ -n "$clsid" ] && class="HKCR\\CLSID\\$clsid"
+  reg_batch "$progid" $class "$uninstall_key" "HKCR\\TypeLib\\$libid" "$html_help_key"
   check "no file of the package is left" files_absent
   check "the IVI folders stay" ivi_folders_kept
   check "the driver's ProgID is unregistered" eval '! key_exists "$progid"'
@@ -338,6 +385,7 @@ removed_state() {
   check "the type library's registration, its help folder with it, is gone" \
     eval '! key_exists "HKCR\\TypeLib\\$libid"'
   check "HTML Help no longer names the help file" html_help_absent
+  reg_batch
 }
 # The user's own changes after the install: a physical name of theirs on the driver's
 # module (as README's "Configuration store" shows) and a module of another driver added
@@ -378,7 +426,7 @@ print(pe_version.read_version(sys.argv[2])[0])' "$root/package" "$1"; }
 # installer's own records of the product (Classes\Installer).
 no_com_registration() {
   local text
-  text=$(reg_export 'HKLM\Software\Classes') || { echo "cannot export HKLM\\Software\\Classes" >&2; return 1; }
+  text=$(reg_read 'HKLM\Software\Classes') || { echo "cannot export HKLM\\Software\\Classes" >&2; return 1; }
   ! awk '/^\[/ { key = $0; own = index($0, "\\Software\\Classes\\Installer") > 0 }
          !own && tolower($0) ~ /qorbrtdsimulator/ { print "left: " key " " $0 }' <<<"$text" |
     head -n 12 | grep . >&2
@@ -416,7 +464,12 @@ put_files() {
 # snapshot NAME: HKLM\Software and HKCU\Software (their 32-bit views, Wow6432Node, among
 # them) exported to $scratch/registry.NAME.
 snapshot() {
-  { reg_export 'HKLM\Software' && reg_export 'HKCU\Software'; } >"$scratch/registry.$1"
+  local status
+  reg_batch 'HKLM\Software' 'HKCU\Software'
+  { reg_read 'HKLM\Software' && reg_read 'HKCU\Software'; } >"$scratch/registry.$1"
+  status=$?
+  reg_batch
+  return $status
 }
 # The snapshots before and after, compared key by key and value by value, but for what the
 # installer keeps of its own (Installer, its rollback and folder records) and Wine's own
@@ -459,7 +512,7 @@ html_help_key='HKLM\Software\Microsoft\Windows\HTML Help'
 # (its path as the export of KEY writes it, after the root; "*" matches any text) in that
 # export, unescaped.
 reg_value() {
-  reg_export "$1" 2>/dev/null | "$QORB_PYTHON" -c '
+  reg_read "$1" 2>/dev/null | "$QORB_PYTHON" -c '
 import fnmatch, sys
 section, name = sys.argv[1].lower(), sys.argv[2]
 current = None
@@ -479,7 +532,7 @@ html_help_registered() { same_folder "$html_help_key" 'Software\Microsoft\Window
 # No such value, the key gone or without it; a registry that cannot be read fails.
 html_help_absent() {
   local text status
-  text=$(reg_export "$html_help_key"); status=$?
+  text=$(reg_read "$html_help_key"); status=$?
   [ "$status" = 3 ] || { [ "$status" = 0 ] && ! grep -qF '"QORBRTDSimulator.chm"=' <<<"$text"; }
 }
 version_of() { basename "$1" | sed -n 's/^QORBRTDSimulator-\(.*\)-x64\.msi$/\1/p'; }
@@ -642,10 +695,12 @@ case $case in
     [ -d "$master" ] || cp "$master" "$scratch/store.spoilt" || give_up "cannot copy the store"
     check "uninstall succeeds" uninstall "$package" || show_log
     check "the log says: $said" log_says "$said"
+    reg_batch 'HKLM\Software\Classes' "HKCR\\CLSID\\$clsid" "$uninstall_key"
     check "no COM registration of the driver is left" no_com_registration
     check "the driver's class is unregistered" eval '[ -n "$clsid" ] && ! key_exists "HKCR\\CLSID\\$clsid"'
     check "no file of the package is left" files_absent
     check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+    reg_batch
     case ${case#uninstall_} in
       store_not_writable)
         check "the store is as the uninstall found it" cmp -s "$scratch/store.spoilt" "$master" ;;
@@ -761,8 +816,9 @@ case $case in
     check "no add/remove programs entry" [ -z "$(arp_entries)" ]
     ;;
   ui_install)
-    headless_display
+    # After the layout, whose image brings the registry of the prefix it was made in.
     layout
+    headless_display
     check "install with its UI succeeds" ui_msi /i "$(win_path "$package")" || show_log
     check "it asked nothing" no_box
     installed_state "$version"
