@@ -2,9 +2,10 @@
 # install_test.sh CASE ROOT DIST PACKAGE NEXT_PACKAGE CLIENT STORE ANSWER [IMAGE]: one case of
 # the package's install tests, in the test prefix WINEPREFIX names (a fresh one per case),
 # laid out by tools/ivi-machine.sh as a machine with the IVI Shared Components and the master
-# store STORE (through IMAGE, a folder the cases share: see machine_image). PACKAGE is the driver's package, NEXT_PACKAGE the same built as the next
-# version; CLIENT a program built by a Microsoft-compatible toolchain against the IVI
-# folders (see msvc_client.sh), which opens a session by a resource or logical name;
+# store STORE (through IMAGE, a folder the cases share: see machine_image). PACKAGE is the
+# driver's package, NEXT_PACKAGE the same built as the next version; CLIENT a program built
+# by a Microsoft-compatible toolchain against the IVI folders (see msvc_client.sh), which
+# opens a session by a resource or logical name;
 # ANSWER a Windows program that reads and answers a message box (message_box_answer.cpp).
 # Cases:
 #   install             a session by resource name and by logical name opens only once
