@@ -224,7 +224,8 @@ machine_image() {
     fi
   fi
   wine_stop_prefix "$WINEPREFIX" 5>&-
-  (cd "$image" && cp -a --parents -- "${image_files[@]}" "$WINEPREFIX/") ||
+  # A new file each, never a write into one that may be a link to the template's.
+  (cd "$image" && cp -a --remove-destination --parents -- "${image_files[@]}" "$WINEPREFIX/") ||
     give_up "cannot copy the machine's image from $image"
   exec 5>&-
   server_restarted
