@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# install_test.sh CASE ROOT DIST PACKAGE NEXT_PACKAGE CLIENT STORE ANSWER: one case of the
-# package's install tests, in the test prefix WINEPREFIX names (a fresh one per case), laid
-# out by tools/ivi-machine.sh as a machine with the IVI Shared Components and the master
-# store STORE. PACKAGE is the driver's package, NEXT_PACKAGE the same built as the next
-# version; CLIENT a program built by a Microsoft-compatible toolchain against the IVI
-# folders (see msvc_client.sh), which opens a session by a resource or logical name;
+# install_test.sh CASE ROOT DIST PACKAGE NEXT_PACKAGE CLIENT STORE ANSWER [IMAGE]: one case of
+# the package's install tests, in the test prefix WINEPREFIX names (a fresh one per case),
+# laid out by tools/ivi-machine.sh as a machine with the IVI Shared Components and the master
+# store STORE (through IMAGE, a folder the cases share: see machine_image). PACKAGE is the
+# driver's package, NEXT_PACKAGE the same built as the next version; CLIENT a program built
+# by a Microsoft-compatible toolchain against the IVI folders (see msvc_client.sh), which
+# opens a session by a resource or logical name;
 # ANSWER a Windows program that reads and answers a message box (message_box_answer.cpp).
 # Cases:
 #   install             a session by resource name and by logical name opens only once
@@ -60,7 +61,7 @@
 # The UI cases run under Wine's display driver that draws nothing, where windows and
 # message boxes are made, found and answered as on a screen.
 set -u
-case=$1 root=$2 dist=$3 package=$4 next_package=$5 client=$6 store=$7 answer=$8
+case=$1 root=$2 dist=$3 package=$4 next_package=$5 client=$6 store=$7 answer=$8 image_dir=${9:-}
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 . "$root/tools/wine-env.sh"
 . "$root/tools/wine-reg.sh"
@@ -100,9 +101,39 @@ msi() {
 next_log() {
   step=$((step + 1))
   log=$scratch/msiexec.$step.log
-  win_log=$(winepath -w "$log" 2>/dev/null) || give_up "winepath failed"
+  win_log=$(win_path "$log") || give_up "winepath failed"
 }
-win_path() { winepath -w "$1" 2>/dev/null; }
+# win_path FILE: the Windows name of the file FILE (an absolute path), as winepath gives it
+# in a prefix as Wine makes it (C: its drive_c, Z: the root): without a Wine start, which
+# cost a second a name on a busy machine. Elsewhere winepath's.
+win_path() {
+  local rest
+  if [[ $1 == /* ]] && [ "$(readlink -- "$WINEPREFIX/dosdevices/z:")" = / ] &&
+     [ "$(readlink -- "$WINEPREFIX/dosdevices/c:")" = ../drive_c ]; then
+    case $1 in
+      "$WINEPREFIX/drive_c") echo 'C:\' ;;
+      "$WINEPREFIX/drive_c/"*) rest=${1#"$WINEPREFIX/drive_c/"}; echo "C:\\${rest//\//\\}" ;;
+      *) echo "Z:${1//\//\\}" ;;
+    esac
+  else
+    winepath -w "$1" 2>/dev/null
+  fi
+}
+# unix_path WIN: the Unix name of the Windows name WIN where win_path maps an existing file
+# to WIN, else winepath's (which also finds a name written in another case).
+unix_path() {
+  local unix=
+  case $1 in
+    [Cc]:\\*) unix=$WINEPREFIX/drive_c/${1:3} ;;
+    [Zz]:\\*) unix=/${1:3} ;;
+  esac
+  unix=${unix//\\//}
+  if [ -n "$unix" ] && [ -e "$unix" ] && [ "$(win_path "$unix")" = "$1" ]; then
+    echo "$unix"
+  else
+    winepath -u "$1" 2>/dev/null
+  fi
+}
 # ui_msi ARGS...: msiexec ARGS with its UI and a verbose log (its name in $log), each
 # message box it shows answered by ANSWER, their titles and texts in $boxes.
 ui_msi() {
@@ -138,18 +169,121 @@ show_log() {
 # Windows Installer, removes a folder that existed before the install once a rollback or
 # an uninstall leaves it empty: an empty Lib_x64\msc would go.)
 other_library=Lib_x64/msc/BenchDMM.lib
-layout() {
+lay_out() {
   "$root/tools/ivi-machine.sh" --store "$store" "$dist" >"$scratch/ivi-machine.out" 2>&1 ||
     { cat "$scratch/ivi-machine.out" >&2; give_up "tools/ivi-machine.sh failed"; }
+}
+
+# The layout costs a dozen Wine starts, over ten seconds on a busy machine, and is the same
+# for every case: it is made once, in the first case's prefix, and kept in IMAGE/image as what
+# it wrote (its folders and record) and the registry files as the prefix's server wrote them
+# when it stopped. Each case copies them into its own fresh prefix, its server stopped
+# meanwhile, and so starts from the same machine as a layout of its own would give it. The
+# image is made again when anything it was made from changes: the stand-ins and headers of
+# DIST, the store, the tools that lay it out, the Wine that made the prefix. Runs read it
+# under a shared lock of IMAGE and make it under the exclusive one (a half-made one, left
+# by a run that was killed, is never renamed into place and goes with the next making).
+image_files=(system.reg user.reg userdef.reg .qorb-ivi-machine
+  "drive_c/Program Files/IVI Foundation" "drive_c/ProgramData/IVI Foundation")
+# image_key: what the image was made from, as one digest; fails where the prefix does not
+# say which Wine made it (not a test prefix of tools/test-prefix.sh).
+image_key() {
+  local inf
+  read -r inf <"$WINEPREFIX/.qorb-wine-inf" 2>/dev/null && [ -f "$WINEPREFIX/.qorb-wine" ] || return 1
+  set -o pipefail  # in the caller's command substitution alone
+  { cat "$WINEPREFIX/.qorb-wine" && echo "$inf" && stat -L -c %Y -- "$inf" && cd "$dist" &&
+      sha256sum Ivi* fallback_include/* "$store" \
+        "$root"/tools/{ivi-machine.sh,ivi_machine_reg.py,wine-env.sh,wine-reg.sh,wine-prefix.sh}; } |
+    sha256sum | cut -d' ' -f1
+}
+# server_restarted: the prefix's Wine server and its helpers started again as the run's
+# first ones were (tools/test-prefix.sh): a server that stays, helpers on /dev/null.
+server_restarted() {
+  wineserver -p </dev/null >/dev/null 2>&1 && wine cmd /c exit 0 </dev/null >/dev/null 2>&1 ||
+    give_up "Wine does not start again in $WINEPREFIX"
+}
+# machine_image: the prefix laid out from the image (made here first where it is missing or
+# stale); fails, changing nothing, where there is no image to use (no IMAGE given, or the
+# prefix not a test prefix).
+machine_image() {
+  local key image=$image_dir/image new
+  [ -n "$image_dir" ] && key=$(image_key) && [ -n "$key" ] && mkdir -p -- "$image_dir" || return 1
+  qorb_lock 5 "$image_dir" -s -w 150 || give_up "$image_dir stayed busy"
+  if [ "$(cat "$image/key" 2>/dev/null)" != "$key" ]; then
+    flock -x -w 150 5 || give_up "$image_dir stayed busy"
+    if [ "$(cat "$image/key" 2>/dev/null)" != "$key" ]; then
+      lay_out 5>&-
+      wine_stop_prefix "$WINEPREFIX" 5>&-
+      rm -rf -- "$image_dir"/new.* && new=$(mktemp -d "$image_dir/new.XXXXXX") &&
+        (cd "$WINEPREFIX" && cp -a --parents -- "${image_files[@]}" "$new/") &&
+        printf '%s\n' "$key" >"$new/key" && rm -rf -- "$image" && mv -- "$new" "$image" ||
+        give_up "cannot keep the machine's image in $image"
+      exec 5>&-
+      server_restarted
+      return 0
+    fi
+  fi
+  wine_stop_prefix "$WINEPREFIX" 5>&-
+  # A new file each, never a write into one that may be a link to the template's.
+  (cd "$image" && cp -a --remove-destination --parents -- "${image_files[@]}" "$WINEPREFIX/") ||
+    give_up "cannot copy the machine's image from $image"
+  exec 5>&-
+  server_restarted
+}
+layout() {
+  machine_image || lay_out
   echo "another driver's import library" >"$ivi/$other_library" || give_up "cannot write $ivi/$other_library"
   cp "$master" "$scratch/store.before"
 }
 
-key_exists() { reg_export "$1" >/dev/null 2>&1; }
+# Reading the registry costs a Wine start a key: a state of several keys is read at one,
+# a cmd script that runs reg once for each (reg_batch KEY...), and reg_read KEY gives what
+# reg_export would, from that read where it holds KEY. The read is dropped (reg_batch with
+# no key) before anything can change the registry again.
+batch_keys=() batch_dir=
+reg_batch() {
+  local i key temp=$WINEPREFIX/drive_c/windows/temp win
+  [ -n "$batch_dir" ] && rm -rf -- "$batch_dir"
+  batch_keys=() batch_dir=
+  [ $# -gt 0 ] && [ "$(readlink -- "$WINEPREFIX/dosdevices/c:")" = ../drive_c ] || return 0
+  for key; do
+    # Keys as cmd reads them unchanged: printable ASCII without a quote, "%" or "^".
+    LC_ALL=C grep -q '[^ -~]\|["%^]' <<<"$key" && return 0
+  done
+  batch_dir=$(mktemp -d -- "$temp/qorb-batch.XXXXXX") || { batch_dir=; return 0; }
+  win="C:\\windows\\temp\\${batch_dir##*/}"
+  {
+    printf '@echo off\r\n'
+    for i in $(seq $#); do
+      key=${!i}
+      # The status by "if errorlevel": Wine's cmd runs what follows "&&" after a redirected
+      # command that failed.
+      printf 'reg export "%s" "%s\\%d.reg" /y >"%s\\%d.said" 2>&1\r\nif not errorlevel 1 type nul >"%s\\%d.ok"\r\n' \
+        "$key" "$win" "$i" "$win" "$i" "$win" "$i"
+    done
+  } >"$batch_dir/read.cmd" || return 0
+  wine cmd /c "$win\\read.cmd" </dev/null >/dev/null 2>&1
+  batch_keys=("$@")
+}
+reg_read() {
+  local i file
+  for i in "${!batch_keys[@]}"; do
+    [ "${batch_keys[i]}" = "$1" ] || continue
+    file=$batch_dir/$((i + 1))
+    if [ -e "$file.ok" ]; then
+      iconv -f UTF-16 -t UTF-8 "$file.reg" | tr -d '\r'
+      return "${PIPESTATUS[0]}"
+    fi
+    tr -d '\r' <"$file.said" 2>/dev/null | grep -qxF 'reg: Unable to find the specified registry key' && return 3
+    return 1
+  done
+  reg_export "$1"
+}
+key_exists() { reg_read "$1" >/dev/null 2>&1; }
 # The add/remove programs entries whose DisplayName holds QORBRTDSimulator, one
 # "DisplayVersion Publisher" line each.
 arp_entries() {
-  reg_export "$uninstall_key" 2>/dev/null | "$QORB_PYTHON" -c '
+  reg_read "$uninstall_key" 2>/dev/null | "$QORB_PYTHON" -c '
 import re, sys
 entries, current = {}, None
 for line in sys.stdin:
@@ -229,6 +363,7 @@ refused_before_install() {
 logical_session() { session RTD; }
 
 installed_state() { # installed_state VERSION [released]: "released", a session may have let go of the module
+  reg_batch "$progid" "$uninstall_key" "HKCR\\TypeLib\\$libid" "$html_help_key"
   check "the files are in the IVI folders" files_present
   check "the driver's ProgID is registered" key_exists "$progid"
   check "one software module QORBRTDSimulator in the master store" [ "$(module_count)" = 1 ]
@@ -238,8 +373,11 @@ installed_state() { # installed_state VERSION [released]: "released", a session 
   check "nothing written into the IVI root itself" [ -z "$(find "$ivi" -maxdepth 1 -type f)" ]
   check "the type library's help folder names the help file's folder" help_dir_registered
   check "HTML Help finds the help file by its name" html_help_registered
+  reg_batch
 }
 removed_state() {
+  local class=; [ -n "$clsid" ] && class="HKCR\\CLSID\\$clsid"
+  reg_batch "$progid" $class "$uninstall_key" "HKCR\\TypeLib\\$libid" "$html_help_key"
   check "no file of the package is left" files_absent
   check "the IVI folders stay" ivi_folders_kept
   check "the driver's ProgID is unregistered" eval '! key_exists "$progid"'
@@ -249,6 +387,7 @@ removed_state() {
   check "the type library's registration, its help folder with it, is gone" \
     eval '! key_exists "HKCR\\TypeLib\\$libid"'
   check "HTML Help no longer names the help file" html_help_absent
+  reg_batch
 }
 # The user's own changes after the install: a physical name of theirs on the driver's
 # module (as README's "Configuration store" shows) and a module of another driver added
@@ -289,7 +428,7 @@ print(pe_version.read_version(sys.argv[2])[0])' "$root/package" "$1"; }
 # installer's own records of the product (Classes\Installer).
 no_com_registration() {
   local text
-  text=$(reg_export 'HKLM\Software\Classes') || { echo "cannot export HKLM\\Software\\Classes" >&2; return 1; }
+  text=$(reg_read 'HKLM\Software\Classes') || { echo "cannot export HKLM\\Software\\Classes" >&2; return 1; }
   ! awk '/^\[/ { key = $0; own = index($0, "\\Software\\Classes\\Installer") > 0 }
          !own && tolower($0) ~ /qorbrtdsimulator/ { print "left: " key " " $0 }' <<<"$text" |
     head -n 12 | grep . >&2
@@ -327,18 +466,25 @@ put_files() {
 # snapshot NAME: HKLM\Software and HKCU\Software (their 32-bit views, Wow6432Node, among
 # them) exported to $scratch/registry.NAME.
 snapshot() {
-  { reg_export 'HKLM\Software' && reg_export 'HKCU\Software'; } >"$scratch/registry.$1"
+  local status
+  reg_batch 'HKLM\Software' 'HKCU\Software'
+  { reg_read 'HKLM\Software' && reg_read 'HKCU\Software'; } >"$scratch/registry.$1"
+  status=$?
+  reg_batch
+  return $status
 }
 # The snapshots before and after, compared key by key and value by value, but for what the
 # installer keeps of its own (Installer, its rollback and folder records) and Wine's own
-# bookkeeping that any program run changes. (Wine's msiexec leaves the empty keys
+# bookkeeping that any program run changes (its fonts, and the session's system parameters
+# that the first program with windows writes, kept in memory only, which a prefix whose
+# server started again for the machine's image has not written yet). (Wine's msiexec leaves the empty keys
 # Classes\Installer\Features, Products and UpgradeCodes, which Windows has from the start.)
 registry_as_before() {
   "$QORB_PYTHON" - "$scratch/registry.before" "$scratch/registry.after" <<'PY'
 import re, sys
 OWN = re.compile(r"^\[HKEY_(LOCAL_MACHINE|CURRENT_USER)\\Software\\(Wow6432Node\\)?"
                  r"(Microsoft\\Windows\\CurrentVersion\\Installer|Microsoft\\Installer|Classes\\Installer|"
-                 r"Wine\\(Fonts|MSI))", re.I)
+                 r"Wine\\(Fonts|MSI|Temporary System Parameters))", re.I)
 def entries(path):
     result, key = set(), None
     for line in open(path, encoding="utf-8", errors="replace"):
@@ -368,7 +514,7 @@ html_help_key='HKLM\Software\Microsoft\Windows\HTML Help'
 # (its path as the export of KEY writes it, after the root; "*" matches any text) in that
 # export, unescaped.
 reg_value() {
-  reg_export "$1" 2>/dev/null | "$QORB_PYTHON" -c '
+  reg_read "$1" 2>/dev/null | "$QORB_PYTHON" -c '
 import fnmatch, sys
 section, name = sys.argv[1].lower(), sys.argv[2]
 current = None
@@ -381,14 +527,14 @@ for line in sys.stdin:
         value = line.split("=", 1)[1]
         print(value[1:-1].replace("\\\\", "\\") if value.startswith("\"") else value)' "$2" "$3"
 }
-same_folder() { local win; win=$(reg_value "$@") && [ -n "$win" ] && [ "$(winepath -u "$win" 2>/dev/null)" -ef "$help_dir" ]; }
+same_folder() { local win; win=$(reg_value "$@") && [ -n "$win" ] && [ "$(unix_path "$win")" -ef "$help_dir" ]; }
 # The version key is named in hexadecimal (3.13 is "3.d"): any version of the library.
 help_dir_registered() { same_folder "HKCR\\TypeLib\\$libid" "TypeLib\\$libid\\*\\HELPDIR" @; }
 html_help_registered() { same_folder "$html_help_key" 'Software\Microsoft\Windows\HTML Help' QORBRTDSimulator.chm; }
 # No such value, the key gone or without it; a registry that cannot be read fails.
 html_help_absent() {
   local text status
-  text=$(reg_export "$html_help_key"); status=$?
+  text=$(reg_read "$html_help_key"); status=$?
   [ "$status" = 3 ] || { [ "$status" = 0 ] && ! grep -qF '"QORBRTDSimulator.chm"=' <<<"$text"; }
 }
 version_of() { basename "$1" | sed -n 's/^QORBRTDSimulator-\(.*\)-x64\.msi$/\1/p'; }
@@ -551,10 +697,12 @@ case $case in
     [ -d "$master" ] || cp "$master" "$scratch/store.spoilt" || give_up "cannot copy the store"
     check "uninstall succeeds" uninstall "$package" || show_log
     check "the log says: $said" log_says "$said"
+    reg_batch 'HKLM\Software\Classes' "HKCR\\CLSID\\$clsid" "$uninstall_key"
     check "no COM registration of the driver is left" no_com_registration
     check "the driver's class is unregistered" eval '[ -n "$clsid" ] && ! key_exists "HKCR\\CLSID\\$clsid"'
     check "no file of the package is left" files_absent
     check "no add/remove programs entry" [ -z "$(arp_entries)" ]
+    reg_batch
     case ${case#uninstall_} in
       store_not_writable)
         check "the store is as the uninstall found it" cmp -s "$scratch/store.spoilt" "$master" ;;
@@ -670,8 +818,9 @@ case $case in
     check "no add/remove programs entry" [ -z "$(arp_entries)" ]
     ;;
   ui_install)
-    headless_display
+    # After the layout, whose image brings the registry of the prefix it was made in.
     layout
+    headless_display
     check "install with its UI succeeds" ui_msi /i "$(win_path "$package")" || show_log
     check "it asked nothing" no_box
     installed_state "$version"
