@@ -38,22 +38,35 @@ step() { # step NAME LOG CMD...: runs CMD, prints LOG and fails on error
   fi
 }
 
-for f in "${flavours[@]}"; do
-  refusal=$(path_refusal "$f")
-  [ -z "$refusal" ] || { echo "build: cannot build $f in $root: $refusal" >&2; exit 2; }
-  dir=$root/build/$f
-  mkdir -p "$dir"
-  case $f in
+# args FLAVOUR: CMake's arguments for the flavour's build folder.
+args() {
+  case $1 in
     native)  args=(-DCMAKE_BUILD_TYPE=Debug) ;;
     # The native flavour optimised and without sanitizers, for the benchmarks alone.
     bench)   args=(-DCMAKE_BUILD_TYPE=Release -DQORB_NATIVE_SANITIZE=OFF) ;;
     windows) args=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake") ;;
     fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DQORB_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-    *) echo "build: unknown flavour '$f'" >&2; exit 2 ;;
+    *) echo "build: unknown flavour '$1'" >&2; exit 2 ;;
   esac
-  if [ ! -f "$dir/build.ninja" ]; then
-    step "configure $f" "$dir/configure.log" cmake -S "$root" -B "$dir" -G Ninja "${args[@]}"
-  fi
-  targets=(); for t in ${QORB_TARGETS:-}; do targets+=(--target "$t"); done
-  step "build $f" "$dir/build.log" cmake --build "$dir" -j "$jobs" "${targets[@]}"
+}
+
+# The flavours not yet configured are configured side by side (each configure is one process
+# for seconds), then built in turn (each build keeps every core busy).
+configuring=()
+for f in "${flavours[@]}"; do
+  refusal=$(path_refusal "$f")
+  [ -z "$refusal" ] || { echo "build: cannot build $f in $root: $refusal" >&2; exit 2; }
+  args "$f"
+  dir=$root/build/$f
+  mkdir -p "$dir"
+  [ -f "$dir/build.ninja" ] && continue
+  step "configure $f" "$dir/configure.log" cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" &
+  configuring+=($!)
+done
+for pid in "${configuring[@]}"; do
+  wait "$pid" || exit 1
+done
+targets=(); for t in ${QORB_TARGETS:-}; do targets+=(--target "$t"); done
+for f in "${flavours[@]}"; do
+  step "build $f" "$root/build/$f/build.log" cmake --build "$root/build/$f" -j "$jobs" "${targets[@]}"
 done

@@ -41,11 +41,15 @@ report() {
 
 # The fuzz smoke runs last a fixed time each whatever the load, and the native tests, short
 # processes most of them, leave most cores idle: the two run side by side. The Windows tests
-# keep every core busy and run alone.
+# keep every core busy and run after them.
+# The Windows tests' template prefix (wineboot: seconds, once) is made meanwhile too: the
+# first Windows tests would otherwise wait for it with every other core idle.
+"$root/tools/test-prefix.sh" "$root/build/windows/test-prefixes" true >"$root/build/windows/template.log" 2>&1 &
+template=$!
 run_ctest fuzz "$jobs" &
 fuzz=$!
 run_ctest native "$jobs"
-wait "$fuzz"
+wait "$fuzz" "$template"
 run_ctest windows "$jobs"
 status=0
 for f in native windows fuzz; do
