@@ -46,7 +46,9 @@ report() {
 # first Windows tests would otherwise wait for it with every other core idle.
 "$root/tools/test-prefix.sh" "$root/build/windows/test-prefixes" true >"$root/build/windows/template.log" 2>&1 &
 template=$!
-run_ctest fuzz "$jobs" &
+# Ten seconds each here, all at once: a smoke run's budget is wall time, and CPU is what the
+# suite waits for (tools/fuzz-long.sh runs them for hours).
+QORB_FUZZ_SECONDS=${QORB_FUZZ_SECONDS:-10} run_ctest fuzz $((jobs * 2)) &
 fuzz=$!
 run_ctest native "$jobs"
 wait "$fuzz" "$template"
